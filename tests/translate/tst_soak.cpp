@@ -1,0 +1,148 @@
+#include "platform/Application.h"
+#include "platform/ErrorDisplay.h"
+#include "settings/Params.h"
+#include "shell/frm_Main.h"
+#include "shell/untCommon.h"
+#include "support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Reply = TestServer::Reply;
+
+namespace {
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Two hundred translations through the real window against a server that
+// misbehaves at random (from a fixed seed): every one must end with a
+// translation or a message, Translate must work again after each, and the
+// memory must not grow.
+class TestSoak : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultsDoNotAccumulate();
+};
+
+void TestSoak::faultsDoNotAccumulate()
+{
+    QTemporaryDir dir;
+    QStringList errors;
+    int boxes = 0;
+    ErrorDisplay::setSink([&](const QString &text) { errors << text; });
+    MessageBoxes::setSink([&](const QString &, int) {
+        ++boxes;
+        return 1;
+    });
+
+    TestServer server;
+    TfrmMain window;
+    SettingsFileName = dir.filePath("Zudadir2Evidivezav.ini");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TranslateBaseUrl = server.baseUrl();
+    window.HTTP().setTimeouts(1000, 150);
+    auto *translate = window.findChild<QPushButton *>("btnTrans");
+
+    const QByteArray good = R"([[["Xin chào thế giới","Hello world"]],null,"en"])";
+    QRandomGenerator random(20261211);
+    QHash<QString, int> outcomes;
+    double afterWarmUp = 0;
+    for (int i = 0; i < 200; ++i) {
+        Reply reply = Reply::text(good);
+        switch (random.bounded(10)) {
+        case 0:
+            reply.behaviour = Reply::CloseEarly;
+            break;
+        case 1:
+            reply.behaviour = Reply::Reset;
+            break;
+        case 2:
+            reply.behaviour = Reply::Stall;
+            break;
+        case 3:
+            reply = Reply(429, "Too Many Requests", "slow down");
+            break;
+        case 4:
+            reply = Reply::text("<html><body>unusual traffic</body></html>", "text/html");
+            break;
+        case 5:
+            reply = Reply::text("[[[\"ch\xC3\x28\"]]]");
+            break;
+        case 6:
+            reply = Reply::text(good.left(random.bounded(1, int(good.size()) - 1)));
+            break;
+        case 7:
+            if (random.bounded(4) == 0) {
+                reply = Reply::text(QByteArray(1 << 20, 'x'));
+                reply.bodyRepeat = 40; // 40 MiB
+            }
+            break;
+        default:
+            break;
+        }
+        server.enqueue(reply);
+        // Short texts go by GET, long ones by POST.
+        window.SetPaneText(0, random.bounded(2) ? QStringLiteral("Hello world") : QString(2100, u'h'));
+        QTest::mouseClick(translate, Qt::LeftButton);
+        QElapsedTimer timer;
+        timer.start();
+        while (window.translating() && timer.elapsed() < 10000)
+            QTest::qWait(2);
+        QVERIFY2(!window.translating(), qPrintable(QStringLiteral("request %1 never ended").arg(i)));
+        QVERIFY(translate->isEnabled());
+        const QString shown = window.GetPaneText(1);
+        QVERIFY2(!shown.isEmpty() && shown != QStringLiteral("Translation, please wait ..."),
+                 qPrintable(QStringLiteral("request %1 left %2").arg(i).arg(shown)));
+        ++outcomes[shown];
+        if (i == 19)
+            afterWarmUp = residentMiB();
+    }
+    const double atEnd = residentMiB();
+    qInfo("outcomes: %s", qPrintable([&] {
+              QStringList parts;
+              for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+                  parts << QStringLiteral("%1 x \"%2\"").arg(it.value()).arg(it.key());
+              return parts.join(QStringLiteral(", "));
+          }()));
+    qInfo("resident memory: %.1f MiB after 20 requests, %.1f MiB after 200; %d boxes", afterWarmUp, atEnd, boxes);
+    QVERIFY(outcomes.contains(QString::fromUtf8("Xin chào thế giới")));
+    QVERIFY(outcomes.size() >= 4);
+    QVERIFY(errors.isEmpty());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer's allocator keeps freed memory on purpose; there the
+    // figure says nothing.)
+    QVERIFY2(atEnd <= afterWarmUp * 1.10, qPrintable(QStringLiteral("%1 > %2").arg(atEnd).arg(afterWarmUp)));
+#endif
+    MessageBoxes::setSink({});
+    ErrorDisplay::setSink({});
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestSoak test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_soak.moc"
