@@ -211,8 +211,14 @@ void TestIniFile::parseInteger_data()
     QTest::newRow("hex leading zeros") << "$0000000000001" << true << 1;
     QTest::newRow("hex nine digits") << "$100000000" << false << 0;
     QTest::newRow("hex bad digit") << "$FG" << false << 0;
-    QTest::newRow("0x after sign is not a prefix") << "-0x10" << false << 0;
-    QTest::newRow("0x after space is not a prefix") << " 0x10" << false << 0;
+    QTest::newRow("minus 0x") << "-0x10" << true << -16;
+    QTest::newRow("plus 0X") << "+0X10" << true << 16;
+    QTest::newRow("spaces then 0x") << " 0x10" << true << 16;
+    QTest::newRow("spaces, sign, 0x") << "  -0Xff" << true << -255;
+    QTest::newRow("sign and 0x alone") << "-0x" << false << 0;
+    QTest::newRow("sign after 0x") << "0x-10" << false << 0;
+    QTest::newRow("0x then dollar") << "0x$10" << false << 0;
+    QTest::newRow("dollar then 0x") << "$0x10" << false << 0;
     QTest::newRow("spaces then hex") << "  $a" << true << 10;
     QTest::newRow("full-width digit") << QString::fromUtf8("１") << false << 0;
 }
