@@ -107,6 +107,7 @@ private slots:
     void passwordLeavesFileOwnerOnly_data();
     void passwordLeavesFileOwnerOnly();
     void hugeSettingsFileIsLeftAlone();
+    void hugeLanguageFileIsNotApplied();
 };
 
 void TestOptions::opensAsStored()
@@ -448,6 +449,22 @@ void TestOptions::hugeSettingsFileIsLeftAlone()
     QVERIFY(stayedOpen);
     QCOMPARE(m_errors.value(0), "Unable to write to " + SettingsFileName);
     QVERIFY(file() == huge);
+}
+
+void TestOptions::hugeLanguageFileIsNotApplied()
+{
+    const QByteArray huge = "[TfrmOptions]\r\nbtnOk_Caption=Dong y\r\n;" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
+    writeBytes(m_dir.filePath("English.ini"), huge);
+    start(QByteArray());
+    for (int round = 0; round < 2; ++round) {
+        withDialog([](TfrmOptions &d) {
+            QCOMPARE(in<QPushButton>(d, "btnOk")->text(), QStringLiteral("&OK"));
+            ok(d);
+        });
+    }
+    // Reported once for the unchanged file, never written.
+    QCOMPARE(m_errors, QStringList{"Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)"});
+    QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
 }
 
 int main(int argc, char **argv)
