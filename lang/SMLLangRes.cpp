@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <utility>
 
 namespace {
 

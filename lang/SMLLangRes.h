@@ -54,8 +54,9 @@ struct LangFileAccess
 // apply; each entry written reaches the file at once. A file larger than
 // IniFile::MaxFileSize is not read: the error display shows "Cannot read
 // <path>: File too large (more than 4 MiB)" (once for the same unchanged file),
-// the texts stay as they are, and no entry is auto-created in that file. A write that fails throws AppError "Unable to write to <path>"
-// and ends the apply there, texts applied so far staying as they are. An entry
+// the texts stay as they are, and no entry is auto-created in that file. A
+// write that fails throws AppError "Unable to write to <path>" and ends the
+// apply there, texts applied so far staying as they are. An entry
 // that one INI line cannot hold (a text with a line break; a key that is
 // empty, holds "=" or a control character, or starts with "[" or ";") is not
 // auto-created.

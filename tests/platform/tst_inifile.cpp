@@ -627,8 +627,8 @@ void TestIniFile::tooLargeFileIsNeitherReadNorReplaced()
     const QString huge = fileWith(content, "huge.ini");
     IniFile ini(huge);
     QVERIFY(ini.isTooLarge());
-    QCOMPARE(ini.tooLargeMessage(),
-             QStringLiteral("Cannot read %1: File too large (more than 4 MiB)").arg(QFileInfo(huge).absoluteFilePath()));
+    QCOMPARE(ini.tooLargeMessage(), QStringLiteral("Cannot read %1: File too large (more than 4 MiB)")
+                                        .arg(QFileInfo(huge).absoluteFilePath()));
     QCOMPARE(ini.readString("s", "k", Missing), Missing);
     QCOMPARE(ini.readInteger("s", "k", -7), -7);
     // A write would replace the whole file by the one key.

@@ -463,7 +463,8 @@ void TestOptions::hugeLanguageFileIsNotApplied()
         });
     }
     // Reported once for the unchanged file, never written.
-    QCOMPARE(m_errors, QStringList{"Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)"});
+    const QString refused = "Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)";
+    QCOMPARE(m_errors, QStringList{refused});
     QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
 }
 
