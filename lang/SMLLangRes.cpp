@@ -2,6 +2,7 @@
 
 #include "lang/SMLPublic.h"
 #include "platform/AppError.h"
+#include "platform/ErrorDisplay.h"
 #include "platform/AtomicFile.h"
 #include "platform/Components.h"
 #include "platform/FontProperties.h"
@@ -12,6 +13,9 @@
 #include "platform/StringList.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFont>
 #include <QWidget>
 
@@ -72,6 +76,10 @@ public:
         return value;
     }
 
+    const QString &path() const { return m_ini.path(); }
+    bool isTooLarge() const { return m_ini.isTooLarge(); }
+    QString tooLargeMessage() const { return m_ini.tooLargeMessage(); }
+
     int readInteger(const QString &key, int defaultValue) const
     {
         return ParseInteger(read(key)).value_or(defaultValue);
@@ -79,7 +87,8 @@ public:
 
     void write(const QString &key, const QString &value)
     {
-        if (!storable(key, value))
+        // A file too large to be read is never replaced (nor reported again).
+        if (!storable(key, value) || m_ini.isTooLarge())
             return;
         m_ini.writeString(m_section, key, value);
         watch(LangFileAccess::Write, key, value);
@@ -173,8 +182,49 @@ void TsmlLangRes::SetActive(bool active)
 
 void TsmlLangRes::ApplyIfActive()
 {
-    if (m_active)
-        ApplyLanguage();
+    if (!m_active)
+        return;
+    if (m_applying) {
+        ApplyLanguage(); // started by the apply in progress: it shares its file
+        return;
+    }
+    // One apply reads the file once: the handlers it calls share one copy,
+    // opened by the first of them, which also holds what the apply writes.
+    m_applying = true;
+    const auto done = qScopeGuard([this] {
+        m_applying = false;
+        m_applyFile.reset();
+    });
+    ApplyLanguage();
+}
+
+TsmlLangRes::File &TsmlLangRes::OpenFile(std::optional<File> &own)
+{
+    if (m_applying && !m_applyFile) {
+        m_applyFile = std::make_unique<File>(*this);
+        ReportIfTooLarge(*m_applyFile);
+    }
+    // A file named anew during the apply is opened on its own.
+    if (m_applyFile && m_applyFile->path() == m_langFilePath)
+        return *m_applyFile;
+    own.emplace(*this);
+    ReportIfTooLarge(*own);
+    return *own;
+}
+
+void TsmlLangRes::ReportIfTooLarge(const File &file)
+{
+    if (!file.isTooLarge())
+        return;
+    // The same unchanged file is reported once.
+    static QString reported;
+    const QFileInfo info(file.path());
+    const QString key = info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
+                        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (reported == key)
+        return;
+    reported = key;
+    ErrorDisplay::show(file.tooLargeMessage());
 }
 
 QString TsmlLangRes::Section() const
@@ -211,7 +261,8 @@ QString TsmlLangRes::ReadLangString(const QString &key, const QString &defaultTe
 {
     if (!m_owner)
         return QString();
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     QString text;
     ApplyEntry(file, key, defaultText, [&](const QString &found) { text = found; });
     return text;
@@ -226,7 +277,8 @@ void TsmlLangRes::ApplyFont(QObject *owner)
         return;
     const auto font = [&] { return property.read(owner).value<QFont>(); };
     const QString name = owner->objectName();
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
 
     ApplyEntry(
         file, name + QStringLiteral("_FontName"), font().family(),
@@ -259,7 +311,8 @@ void TsmlLangRes::ApplyStringProperty(QObject *component, const QString &propert
 {
     if (!component || !m_owner)
         return;
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     ApplyEntry(file, component->objectName() + u'_' + propertyName, ReadTextProperty(component, propertyName),
                [&](const QString &text) { WriteTextProperty(component, propertyName, text); });
 }
@@ -272,7 +325,8 @@ void TsmlLangRes::ApplyStringsProperty(QObject *component, const QString &proper
     if (!lines)
         return;
     const QString key = component->objectName() + u'_' + propertyName;
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     // The count is taken afresh each time: whoever watches the list may change it.
     for (int i = 0; lines && i < lines->count(); ++i)
         ApplyEntry(file, indexed(key, i), lines->at(i), [&](const QString &text) { lines->replace(i, text); });
@@ -284,7 +338,8 @@ void TsmlLangRes::ApplyHeaderSections(HeaderControl *header)
         return;
     const QPointer<HeaderControl> guard(header);
     const QString key = header->objectName() + QStringLiteral("_SectionsText");
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     for (int i = 0; guard && i < header->sectionCount(); ++i)
         ApplyEntry(file, indexed(key, i), header->sectionText(i),
                    [&](const QString &text) { header->setSectionText(i, text); });
@@ -296,7 +351,8 @@ void TsmlLangRes::ApplyListViewColumns(ListView *listView)
         return;
     const QPointer<ListView> guard(listView);
     const QString key = listView->objectName() + QStringLiteral("_ColumnCaption");
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     for (int i = 0; guard && i < listView->columnCount(); ++i)
         ApplyEntry(file, indexed(key, i), listView->columnCaption(i),
                    [&](const QString &text) { listView->setColumnCaption(i, text); });
@@ -308,7 +364,8 @@ void TsmlLangRes::ApplyListViewItems(ListView *listView)
         return;
     const QPointer<ListView> guard(listView);
     const QString name = listView->objectName();
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     for (int i = 0; guard && i < listView->itemCount(); ++i) {
         ApplyEntry(file, indexed(name + QStringLiteral("_ItemCaption"), i), listView->itemCaption(i),
                    [&](const QString &text) { listView->setItemCaption(i, text); });
@@ -325,7 +382,8 @@ void TsmlLangRes::ApplyTreeViewItems(TreeView *treeView)
         return;
     const QPointer<TreeView> guard(treeView);
     const QString key = treeView->objectName() + QStringLiteral("_ItemText");
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     for (int i = 0; guard && i < treeView->nodeCount(); ++i)
         ApplyEntry(file, indexed(key, i), treeView->nodeText(i),
                    [&](const QString &text) { treeView->setNodeText(i, text); });
@@ -337,7 +395,8 @@ void TsmlLangRes::ApplyGridColumns(DataGrid *grid)
         return;
     const QPointer<DataGrid> guard(grid);
     const QString key = grid->objectName() + QStringLiteral("_ColumnsCaption");
-    File file(*this);
+    std::optional<File> own;
+    File &file = OpenFile(own);
     for (int i = 0; guard && i < grid->columnCount(); ++i)
         ApplyEntry(file, indexed(key, i), grid->columnTitle(i),
                    [&](const QString &text) { grid->setColumnTitle(i, text); });

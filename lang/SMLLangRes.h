@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class DataGrid;
 class HeaderControl;
@@ -48,9 +50,13 @@ struct LangFileAccess
 // is empty and IgnoreEmptyString is set. Nothing is ever reverted: a text keeps
 // what the last apply gave it until a later apply finds a value for it.
 //
-// Every handler call opens the file once; each entry it writes reaches the
-// file at once. A write that fails throws AppError "Unable to write to <path>"
-// and ends the apply there, texts applied so far staying as they are. An entry
+// One apply reads the file once, and so does every handler called outside an
+// apply; each entry written reaches the file at once. A file larger than
+// IniFile::MaxFileSize is not read: the error display shows "Cannot read
+// <path>: File too large (more than 4 MiB)" (once for the same unchanged file),
+// the texts stay as they are, and no entry is auto-created in that file. A
+// write that fails throws AppError "Unable to write to <path>" and ends the
+// apply there, texts applied so far staying as they are. An entry
 // that one INI line cannot hold (a text with a line break; a key that is
 // empty, holds "=" or a control character, or starts with "[" or ";") is not
 // auto-created.
@@ -141,6 +147,9 @@ private:
     class File;
 
     static QObject *CheckedOwner(QObject *owner);
+    // The file of the apply in progress, or else `own`, opened here.
+    File &OpenFile(std::optional<File> &own);
+    static void ReportIfTooLarge(const File &file);
     // The entry rule for one text: `set` receives the file's text.
     void ApplyEntry(File &file, const QString &key, const QString &current,
                     const std::function<void(const QString &)> &set, bool consultIgnoreEmpty = true);
@@ -148,6 +157,8 @@ private:
     QString Section() const;
 
     QString m_langFilePath;
+    bool m_applying = false;
+    std::unique_ptr<File> m_applyFile; // the file of the apply in progress
     bool m_ignoreEmptyString = false;
     bool m_autoCreateMode = true;
     bool m_addBracket = false;

@@ -236,7 +236,14 @@ QByteArray ReadWholeFile(const QString &path)
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
-    const int error = WriteFileAtomically(path, bytes, DefaultNewFileMode(), false);
+    // A file the user may write in a folder that takes no new files is
+    // rewritten where it stands.
+    bool incomplete = false;
+    const int error = WriteFileAtomically(path, bytes, DefaultNewFileMode(), WriteInPlaceWhenNeeded, &incomplete);
+    if (error != 0 && incomplete)
+        throw AppError(QStringLiteral("Cannot write %1: %2. The file could not be restored and may hold only part "
+                                      "of the text; the pane still holds all of it.")
+                           .arg(path, reason(error)));
     if (error != 0)
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason(error)));
 }

@@ -43,6 +43,9 @@ inline constexpr qint64 MaxOpenFileSize = 2 * 1024 * 1024;
 // Whole-file reading and writing with failures that say what went wrong:
 // "Cannot read <path>: <reason>", "Cannot write <path>: <reason>". Reading
 // takes regular files of at most MaxOpenFileSize bytes. A write replaces the
-// file in one step, so a failed one leaves the old file as it was.
+// file in one step, so a failed one leaves the old file as it was. A file the
+// user may write in a folder that takes no new files is rewritten in place,
+// the room reserved first; should that rewrite fail half-way and the former
+// bytes not go back either, the failure says the file may be incomplete.
 QByteArray ReadWholeFile(const QString &path);
 void WriteWholeFile(const QString &path, const QByteArray &bytes);

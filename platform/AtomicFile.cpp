@@ -41,27 +41,51 @@ int readRest(int fd, QByteArray &out)
     }
 }
 
-// Rewrites an existing file through its own inode. When that fails half-way,
-// the former bytes are put back as well as they can be.
-bool rewriteInPlace(const QByteArray &path, const QByteArray &content)
+// Rewrites an existing file through its own inode: the room for the new
+// content is reserved first, so that a full disk fails before any byte
+// changes. When writing fails half-way all the same (an I/O error), the former
+// bytes are put back; `incomplete` tells when even that failed. Returns 0 or
+// the errno of the failure.
+int rewriteInPlace(const QByteArray &path, const QByteArray &content, bool ownerOnly, bool &incomplete)
 {
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    QByteArray former;
-    if (readRest(fd, former) != 0) {
+        return errno;
+    auto fail = [fd](int error) {
         ::close(fd);
-        return false;
-    }
-    auto put = [fd](const QByteArray &bytes) {
-        return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes.constData(), bytes.size())
-               && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+        return error;
     };
-    const bool ok = put(content);
-    if (!ok)
-        put(former);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return fail(errno);
+    QByteArray former;
+    if (const int error = readRest(fd, former); error != 0)
+        return fail(error);
+    if (content.size() > former.size()
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 && errno != EOPNOTSUPP)
+        return fail(errno);
+    // Only its owner (or root) may narrow a file's permissions; a file that
+    // must end owner-only is left alone when that cannot be done.
+    const mode_t formerMode = status.st_mode & 07777;
+    if (ownerOnly && formerMode != 0600 && ::fchmod(fd, 0600) != 0)
+        return fail(errno);
+
+    auto put = [fd](const QByteArray &bytes) {
+        if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes.constData(), bytes.size())
+            || ::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+            return errno ? errno : EIO;
+        return 0;
+    };
+    errno = 0;
+    const int error = put(content);
+    if (error != 0) {
+        errno = 0;
+        incomplete = put(former) != 0;
+        if (ownerOnly)
+            (void)::fchmod(fd, formerMode);
+    }
     ::close(fd);
-    return ok;
+    return error;
 }
 
 } // namespace
@@ -103,8 +127,13 @@ unsigned DefaultNewFileMode()
     return mode;
 }
 
-int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned newFileMode, bool allowInPlace)
+int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned newFileMode, unsigned flags,
+                        bool *incomplete)
 {
+    bool damaged = false;
+    if (incomplete)
+        *incomplete = false;
+    const bool ownerOnly = flags & WriteOwnerOnly;
     const QFileInfo info(path);
     // A link is followed, so that the file it names is replaced and the link stays.
     QString target = info.absoluteFilePath();
@@ -131,13 +160,21 @@ int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned
         const int error = errno;
         // A writable file in a folder that takes no new files can only be
         // rewritten where it stands.
-        if (allowInPlace && exists && (error == EACCES || error == EPERM) && rewriteInPlace(targetPath, content))
-            return 0;
+        if ((flags & WriteInPlaceWhenNeeded) && exists && (error == EACCES || error == EPERM)) {
+            const int inPlace = rewriteInPlace(targetPath, content, ownerOnly, damaged);
+            if (incomplete)
+                *incomplete = damaged;
+            return inPlace;
+        }
         return error;
     }
 
     bool ok = true;
-    if (exists) {
+    if (ownerOnly) {
+        ok = ::fchmod(fd, 0600) == 0;
+        if (ok && exists && ::geteuid() == 0)
+            (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    } else if (exists) {
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
         if (ok && ::geteuid() == 0) // keep the owner when root writes someone's file
             (void)!::fchown(fd, existing.st_uid, existing.st_gid);

@@ -3,16 +3,29 @@
 #include <QByteArray>
 #include <QString>
 
+enum AtomicWriteFlag : unsigned {
+    // A writable file in a folder that takes no new files is rewritten where
+    // it stands (after reserving the room the new content needs).
+    WriteInPlaceWhenNeeded = 1,
+    // The file ends readable and writable by its owner only (0600), also when
+    // it existed with wider permissions. A file whose permissions the process
+    // may not change (someone else's, rewritten in place) is not written.
+    WriteOwnerOnly = 2,
+};
+
 // Replaces the file at `path` with `content` without ever leaving a broken
 // file: the content goes to a temporary file in the same folder, is flushed,
 // and is renamed over the old one. A symbolic link is followed, so the file it
 // names is replaced and the link stays. An existing file keeps its permissions
-// (and, when root writes it, its owner); a new one gets `newFileMode`. A file
-// the process may not write is left alone (EACCES). With
-// `allowInPlace`, a writable file in a folder that takes no new files is
-// rewritten where it stands. Returns 0, or the errno of the failure; the file
-// is then as it was.
-int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned newFileMode, bool allowInPlace);
+// (and, when root writes it, its owner); a new one gets `newFileMode`; both
+// unless WriteOwnerOnly says otherwise. A file the process may not write is
+// left alone (EACCES). `flags` combines AtomicWriteFlag values.
+// Returns 0, or the errno of the failure; the file is then as it was, except
+// in one case: an in-place rewrite that failed half-way and could not put the
+// former bytes back either, when `*incomplete` (if given) is set: the file may
+// then hold part of the new content.
+int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned newFileMode, unsigned flags,
+                        bool *incomplete = nullptr);
 
 // Permissions for a new document: read and write for everyone the process's
 // umask lets have them.

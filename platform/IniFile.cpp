@@ -53,12 +53,25 @@ void IniFile::load() const
     m_bytes.clear();
     // A file that cannot be read (missing, a folder, no permission) reads like
     // a missing one; a write refuses to replace it (see writeString).
-    m_loadError = ReadFileBytes(m_path, m_bytes);
+    m_loadError = ReadFileBytes(m_path, m_bytes, MaxFileSize);
     if (m_loadError == ENOENT || m_loadError == ENOTDIR)
         m_loadError = 0;
     if (m_loadError != 0)
         m_bytes.clear();
     parse();
+}
+
+bool IniFile::isTooLarge() const
+{
+    load();
+    return m_loadError == EFBIG;
+}
+
+QString IniFile::tooLargeMessage() const
+{
+    return QStringLiteral("Cannot read %1: File too large (more than %2 MiB)")
+        .arg(QFileInfo(m_path).absoluteFilePath())
+        .arg(MaxFileSize / (1024 * 1024));
 }
 
 void IniFile::parse() const
@@ -188,9 +201,9 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     load();
-    // A file that exists but could not be read would be replaced by one that
-    // holds this key alone; a line break in the value would add lines of its
-    // own (and so keys) to the file.
+    // A file that exists but could not be read (or was too large to be read)
+    // would be replaced by one that holds this key alone; a line break in the
+    // value would add lines of its own (and so keys) to the file.
     if (m_loadError != 0 || value.contains(u'\r') || value.contains(u'\n'))
         throw AppError(QStringLiteral("Unable to write to %1").arg(QFileInfo(m_path).absoluteFilePath()));
     const QString sectionName = trimSpaces(section);
@@ -243,6 +256,13 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::replaceFile(const QByteArray &content)
 {
-    if (WriteFileAtomically(m_path, content, m_newFileMode, true) != 0)
-        throw AppError(QStringLiteral("Unable to write to %1").arg(QFileInfo(m_path).absoluteFilePath()));
+    const unsigned flags = WriteInPlaceWhenNeeded | (m_ownerOnly ? WriteOwnerOnly : 0u);
+    bool incomplete = false;
+    if (WriteFileAtomically(m_path, content, m_newFileMode, flags, &incomplete) == 0)
+        return;
+    const QString path = QFileInfo(m_path).absoluteFilePath();
+    if (incomplete)
+        throw AppError(QStringLiteral("Unable to write to %1; the file could not be restored and may be incomplete")
+                           .arg(path));
+    throw AppError(QStringLiteral("Unable to write to %1").arg(path));
 }

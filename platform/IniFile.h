@@ -18,6 +18,8 @@
 //  - a write changes one line (or adds one) and keeps every other byte.
 // Each write replaces the file atomically (temporary file beside it, flushed,
 // renamed over it), so a failed write leaves the file as it was.
+// A file larger than MaxFileSize is not read at all: it reads like a missing
+// one, isTooLarge() says so, and no write replaces it.
 //
 // The file is read on the first look-up and kept in the object; writes through
 // the object update what it holds. Make a new object to see changes others made.
@@ -25,6 +27,7 @@ class IniFile
 {
 public:
     static constexpr int MaxValueLength = 2047;
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     explicit IniFile(const QString &path);
 
@@ -33,6 +36,14 @@ public:
     // Permission bits of a file that a write creates (an existing file keeps its
     // own). Owner-only unless set otherwise: a settings file can hold a password.
     void setNewFilePermissions(unsigned mode) { m_newFileMode = mode; }
+    // Every later write leaves the file readable and writable by its owner
+    // only, also a file that existed with wider permissions (for a password).
+    void restrictToOwner() { m_ownerOnly = true; }
+
+    // Whether the file exists but is larger than MaxFileSize (loads it first).
+    bool isTooLarge() const;
+    // "Cannot read <full path>: File too large (more than 4 MiB)".
+    QString tooLargeMessage() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Numbers are read by ParseInteger (platform/IntegerText.h).
@@ -40,7 +51,9 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
     // Throw AppError "Unable to write to <full path>" when the file cannot be
-    // created or replaced; the file is then as it was.
+    // created or replaced; the file is then as it was. (The one exception: a
+    // file rewritten in place whose rewrite failed half-way and whose former
+    // content could not be put back; the error then says it may be incomplete.)
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
@@ -70,6 +83,7 @@ private:
 
     QString m_path;
     unsigned m_newFileMode = 0600;
+    bool m_ownerOnly = false;
     mutable bool m_loaded = false;
     mutable int m_loadError = 0; // errno of the last load; 0 when read or missing
     mutable QByteArray m_bytes;

@@ -18,10 +18,7 @@ int hexDigit(QChar c)
 
 std::optional<int> ParseInteger(const QString &input)
 {
-    QString text = input;
-    if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X'))
-        text.replace(0, 2, QStringLiteral("$"));
-
+    const QString &text = input;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == u' ')
@@ -35,8 +32,9 @@ std::optional<int> ParseInteger(const QString &input)
         return std::nullopt;
 
     const QChar lead = text.at(i);
-    if (lead == u'$' || lead == u'x' || lead == u'X') {
-        ++i;
+    const bool zeroX = lead == u'0' && i + 1 < n && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X');
+    if (lead == u'$' || lead == u'x' || lead == u'X' || zeroX) {
+        i += zeroX ? 2 : 1;
         if (i >= n)
             return std::nullopt;
         quint32 value = 0;

@@ -1,5 +1,7 @@
 #include "settings/Params.h"
 
+#include "platform/ErrorDisplay.h"
+#include "platform/IniFile.h"
 #include "settings/untIni.h"
 
 #include <QCoreApplication>
@@ -33,21 +35,25 @@ void ReadSettings(const QString &path, TParams &params)
 {
     const QString general = QStringLiteral("General");
     const QString connection = QStringLiteral("Connection");
+    // The file is read once for all the keys.
+    const IniFile ini(path);
+    if (ini.isTooLarge())
+        ErrorDisplay::show(ini.tooLargeMessage());
 
     params.Translator = 0;
-    params.Direction = IniReadInteger(path, general, QStringLiteral("Direction"));
-    params.AutoPaste = IniReadBool(path, general, QStringLiteral("AutoPaste"));
-    params.AutoCopy = IniReadBool(path, general, QStringLiteral("AutoCopy"));
-    params.DisplayLanguage = IniReadString(path, general, QStringLiteral("DisplayLanguage"));
+    params.Direction = ini.readInteger(general, QStringLiteral("Direction"), 0);
+    params.AutoPaste = ini.readBool(general, QStringLiteral("AutoPaste"), false);
+    params.AutoCopy = ini.readBool(general, QStringLiteral("AutoCopy"), false);
+    params.DisplayLanguage = ini.readString(general, QStringLiteral("DisplayLanguage"), QString());
     // A missing or empty "NoProxy" means a direct connection; "0" or a word
     // that is no number means the manual proxy.
-    params.NoProxy = IniReadBool(path, connection, QStringLiteral("NoProxy"));
-    if (IniReadString(path, connection, QStringLiteral("NoProxy")).isEmpty())
+    params.NoProxy = ini.readBool(connection, QStringLiteral("NoProxy"), false);
+    if (ini.readString(connection, QStringLiteral("NoProxy"), QString()).isEmpty())
         params.NoProxy = true;
-    params.Address = IniReadString(path, connection, QStringLiteral("Address"));
-    params.Port = IniReadString(path, connection, QStringLiteral("Port"));
-    params.UserName = IniReadString(path, connection, QStringLiteral("UserName"));
-    params.Password = IniReadString(path, connection, QStringLiteral("Password"));
+    params.Address = ini.readString(connection, QStringLiteral("Address"), QString());
+    params.Port = ini.readString(connection, QStringLiteral("Port"), QString());
+    params.UserName = ini.readString(connection, QStringLiteral("UserName"), QString());
+    params.Password = ini.readString(connection, QStringLiteral("Password"), QString());
 }
 
 namespace {

@@ -39,9 +39,11 @@ inline constexpr char DefaultServiceUrl[] = "https://translate.googleapis.com";
 // slashes), otherwise the public service.
 QString ReadServiceUrl(const QString &path);
 
-// Reads every setting from the file into the record, key by key. A missing
+// Reads every setting from the file (read once) into the record. A missing
 // file, section or key gives the defaults: direction 0, both clipboard switches
-// off, no proxy, empty strings.
+// off, no proxy, empty strings. A file larger than IniFile::MaxFileSize is not
+// read: the record takes the defaults and the error display shows "Cannot read
+// <path>: File too large (more than 4 MiB)"; writes then leave that file alone.
 void ReadSettings(const QString &path, TParams &params);
 
 // Where the settings file lives: in the program's folder when that folder is

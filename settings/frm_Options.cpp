@@ -259,12 +259,15 @@ void TfrmOptions::SaveOptions()
     IniWriteInteger(file, general, QStringLiteral("Translator"), 0);
     IniWriteBool(file, general, QStringLiteral("AutoPaste"), chkAutoPaste->isChecked());
     IniWriteBool(file, general, QStringLiteral("AutoCopy"), chkAutoCopy->isChecked());
-    IniWriteString(file, general, QStringLiteral("DisplayLanguage"), cmbLang->currentText());
+    // Strings go in quotes where reading would otherwise change them, so that
+    // a password with blanks or quotes at its ends reads back as typed; a
+    // password leaves the file readable by its owner only.
+    IniWriteExactString(file, general, QStringLiteral("DisplayLanguage"), cmbLang->currentText());
     IniWriteBool(file, connection, QStringLiteral("NoProxy"), rbNoProxy->isChecked());
-    IniWriteString(file, connection, QStringLiteral("Address"), edtAddress->text());
-    IniWriteString(file, connection, QStringLiteral("Port"), edtPort->text());
-    IniWriteString(file, connection, QStringLiteral("UserName"), edtUserName->text());
-    IniWriteString(file, connection, QStringLiteral("Password"), edtPassword->text());
+    IniWriteExactString(file, connection, QStringLiteral("Address"), edtAddress->text());
+    IniWriteExactString(file, connection, QStringLiteral("Port"), edtPort->text());
+    IniWriteExactString(file, connection, QStringLiteral("UserName"), edtUserName->text());
+    IniWriteSecretString(file, connection, QStringLiteral("Password"), edtPassword->text());
 }
 
 void TfrmOptions::cmbLangChange()

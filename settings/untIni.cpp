@@ -31,3 +31,37 @@ void IniWriteString(const QString &path, const QString &section, const QString &
 {
     IniFile(path).writeString(section, key, value);
 }
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v';
+}
+
+} // namespace
+
+QString IniQuotedValue(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const QChar last = value.back();
+    const bool quoted = value.size() >= 2 && first == last && (first == u'"' || first == u'\'');
+    if (isBlank(first) || isBlank(last) || quoted)
+        return u'"' + value + u'"';
+    return value;
+}
+
+void IniWriteExactString(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    IniFile(path).writeString(section, key, IniQuotedValue(value));
+}
+
+void IniWriteSecretString(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    IniFile file(path);
+    if (!value.isEmpty())
+        file.restrictToOwner();
+    file.writeString(section, key, IniQuotedValue(value));
+}

@@ -421,12 +421,17 @@ void TfrmMain::ApplyProxy()
         m_http.setProxyPassword(QString());
         return;
     }
-    m_http.setProxyServer(Settings.Address);
-    const std::optional<int> port = ParseInteger(Settings.Port);
+    // The fields come back from the settings file as typed; blanks around a
+    // host name or a port mean nothing.
+    const QString address = Settings.Address.trimmed();
+    m_http.setProxyServer(address);
+    const std::optional<int> port = ParseInteger(Settings.Port.trimmed());
     if (!port)
         throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Settings.Port));
-    // A port out of range would leave the connection on the port set before.
-    if (*port < 1 || *port > 65535)
+    // Without an address no proxy is used and the port is never looked at;
+    // with one, a port out of range would leave the connection on the port
+    // set before.
+    if (!address.isEmpty() && (*port < 1 || *port > 65535))
         throw AppError(QStringLiteral("'%1' is not a valid port number (1 to 65535)").arg(Settings.Port));
     m_http.setProxyPort(*port);
     m_http.setProxyUserName(Settings.UserName);

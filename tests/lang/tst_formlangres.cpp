@@ -263,8 +263,12 @@ void TestFormLangRes::componentsVisited()
     res->SetStringsProperties({});
     Accesses accesses;
     res->SetActive(true);
+    // One apply reads the file once; what it wrote is all in the file.
+    QCOMPARE(accesses.opens(), 1);
+    const QByteArray written = program.read("lang.ini");
     QStringList visited;
     for (const QString &key : accesses.writes()) {
+        QVERIFY2(written.contains("\r\n" + key.toUtf8() + '='), qPrintable(key));
         if (!key.contains("_Font"))
             visited.append(key);
     }
@@ -659,6 +663,7 @@ void TestFormLangRes::optionsDialog()
                                "rbManuallyProxy_Caption", "btnOk_Caption", "btnDefault_Caption"};
     QCOMPARE(accesses.reads(), table);
     QCOMPARE(accesses.writes(), QStringList());
+    QCOMPARE(accesses.opens(), 1); // the file is read once for the whole apply
     for (const LangFileAccess &access : accesses.all()) {
         QCOMPARE(access.path, program.path("English.ini"));
         QCOMPARE(access.section, "TfrmOptions");
@@ -688,6 +693,7 @@ void TestFormLangRes::optionsDialog()
     smlFormLangRes1->SetActive(true);
     QCOMPARE(accesses.reads(), table);
     QCOMPARE(accesses.writes(), QStringList());
+    QCOMPARE(accesses.opens(), 1);
     QCOMPARE(program.read("English.ini"), file);
 }
 

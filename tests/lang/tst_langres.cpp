@@ -8,6 +8,8 @@
 #include "platform/AppError.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/IniFile.h"
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
 #include "shell/frm_Root.h"
@@ -158,6 +160,7 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void noFileHarmsTheForm();
+    void tooLargeFileIsNeitherReadNorWritten();
 };
 
 void TestLangRes::ownerCheck_data()
@@ -821,6 +824,29 @@ void TestLangRes::noFileHarmsTheForm()
     QCOMPARE(combo->count(), 2);
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(form.TreeView1->nodeCount(), 5);
+}
+
+void TestLangRes::tooLargeFileIsNeitherReadNorWritten()
+{
+    ProgramFolder program;
+    const QByteArray huge = "[TfrmEntry]\r\nfrmEntry_Caption=Big\r\n;" + QByteArray(IniFile::MaxFileSize, 'x');
+    program.write("lang.ini", huge);
+    QStringList errors;
+    ErrorDisplay::setSink([&](const QString &text) { errors << text; });
+    auto restore = qScopeGuard([] { ErrorDisplay::setSink({}); });
+
+    TfrmEntry form;
+    form.setWindowTitle("Entry");
+    TsmlFormLangRes res(&form);
+    res.SetLangFileName("lang.ini");
+    res.SetAutoCreateMode(true); // would write every missing entry
+    res.SetActive(true);
+    res.ApplyStringProperty(form.btnOk, "Caption"); // outside an apply as well
+    QCOMPARE(form.windowTitle(), QStringLiteral("Entry"));
+    QCOMPARE(form.btnOk->text(), QStringLiteral("OK"));
+    QVERIFY(program.read("lang.ini") == huge);
+    // Said once for the file as it stands.
+    QCOMPARE(errors, QStringList{"Cannot read " + program.path("lang.ini") + ": File too large (more than 4 MiB)"});
 }
 
 QTEST_MAIN(TestLangRes)

@@ -5,7 +5,9 @@
 #include "platform/AppError.h"
 #include "support/Files.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
@@ -42,6 +44,8 @@ private slots:
     void fileFailures();
     void openRefusesWhatIsNoTextFile();
     void saveLeavesReadOnlyFileAlone();
+    void saveRewritesFileInLockedFolder();
+    void saveInPlaceOnFullDiskKeepsFile();
 
     void urlPrefix_data();
     void urlPrefix();
@@ -297,6 +301,89 @@ void TestDocuments::saveLeavesReadOnlyFileAlone()
     QCOMPARE(result, 1);
     QCOMPARE(readBytes(kept), QByteArray("precious"));
     QCOMPARE(folderEntries(dir.path()), QStringList{"kept.txt"});
+}
+
+namespace {
+
+// A file of the unprivileged user in a folder of root's (0755), which takes no
+// new files from that user.
+QString lockedFolderFile(const QString &folder, const QByteArray &content)
+{
+    const QString path = folder + "/kept.txt";
+    if (::chmod(QFile::encodeName(folder).constData(), 0755) != 0 || !writeBytes(path, content)
+        || ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0
+        || ::chmod(QFile::encodeName(path).constData(), 0644) != 0)
+        qFatal("cannot make the fixture");
+    return path;
+}
+
+// WriteWholeFile as the unprivileged user: its error text, "" when it went
+// through, or a null string when the tests cannot act as that user.
+QString saveAsNobody(const QString &path, const QByteArray &bytes)
+{
+    QTemporaryFile report;
+    if (!report.open() || ::chmod(QFile::encodeName(report.fileName()).constData(), 0666) != 0)
+        qFatal("no report file");
+    const int result = runAsNobody([&] {
+        try {
+            WriteWholeFile(path, bytes);
+            return 0;
+        } catch (const AppError &e) {
+            return writeBytes(report.fileName(), e.text().toUtf8()) ? 1 : 2;
+        }
+    });
+    if (result < 0)
+        return QString();
+    return result == 0 ? QStringLiteral("") : QString::fromUtf8(readBytes(report.fileName()));
+}
+
+} // namespace
+
+void TestDocuments::saveRewritesFileInLockedFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as an unprivileged user");
+    QTemporaryDir dir;
+    const QString path = lockedFolderFile(dir.path(), "an older and longer text");
+    const QString error = saveAsNobody(path, "new");
+    QVERIFY(!error.isNull());
+    QCOMPARE(error, QStringLiteral(""));
+    QCOMPARE(readBytes(path), QByteArray("new"));
+    QCOMPARE(folderEntries(dir.path()), QStringList{"kept.txt"});
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0644u);
+    QCOMPARE(st.st_uid, 65534u);
+
+    // A new file cannot be made there.
+    const QString fresh = dir.filePath("fresh.txt");
+    QCOMPARE(saveAsNobody(fresh, "x"), "Cannot write " + fresh + ": Permission denied");
+    QCOMPARE(folderEntries(dir.path()), QStringList{"kept.txt"});
+}
+
+void TestDocuments::saveInPlaceOnFullDiskKeepsFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as an unprivileged user");
+    QTemporaryDir mountPoint;
+    const QString where = mountPoint.path();
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", where}) != 0)
+        QSKIP("cannot mount a small file system here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {where}); });
+
+    const QByteArray original = "the saved text";
+    const QString path = lockedFolderFile(where, original);
+    QFile filler(where + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    // The room is taken before any byte changes: the file keeps its text.
+    QCOMPARE(saveAsNobody(path, QByteArray(40000, 'n')), "Cannot write " + path + ": No space left on device");
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(folderEntries(where), QStringList({"filler", "kept.txt"}));
 }
 
 void TestDocuments::urlPrefix_data()

@@ -57,6 +57,9 @@ private slots:
     void writeThroughSymlinkKeepsLink();
     void writableFileInLockedFolderIsRewrittenInPlace();
     void unreadableFileIsNotReplaced();
+    void ownerOnlyWrites_data();
+    void ownerOnlyWrites();
+    void tooLargeFileIsNeitherReadNorReplaced();
 };
 
 void TestIniFile::readString_data()
@@ -211,8 +214,14 @@ void TestIniFile::parseInteger_data()
     QTest::newRow("hex leading zeros") << "$0000000000001" << true << 1;
     QTest::newRow("hex nine digits") << "$100000000" << false << 0;
     QTest::newRow("hex bad digit") << "$FG" << false << 0;
-    QTest::newRow("0x after sign is not a prefix") << "-0x10" << false << 0;
-    QTest::newRow("0x after space is not a prefix") << " 0x10" << false << 0;
+    QTest::newRow("minus 0x") << "-0x10" << true << -16;
+    QTest::newRow("plus 0X") << "+0X10" << true << 16;
+    QTest::newRow("spaces then 0x") << " 0x10" << true << 16;
+    QTest::newRow("spaces, sign, 0x") << "  -0Xff" << true << -255;
+    QTest::newRow("sign and 0x alone") << "-0x" << false << 0;
+    QTest::newRow("sign after 0x") << "0x-10" << false << 0;
+    QTest::newRow("0x then dollar") << "0x$10" << false << 0;
+    QTest::newRow("dollar then 0x") << "$0x10" << false << 0;
     QTest::newRow("spaces then hex") << "  $a" << true << 10;
     QTest::newRow("full-width digit") << QString::fromUtf8("１") << false << 0;
 }
@@ -548,6 +557,83 @@ void TestIniFile::unreadableFileIsNotReplaced()
     QCOMPARE(result, 1);
     QCOMPARE(readBytes(path), content);
     QCOMPARE(folderEntries(open.path()), QStringList{"settings.ini"});
+}
+
+void TestIniFile::ownerOnlyWrites_data()
+{
+    QTest::addColumn<bool>("lockedFolder"); // a folder of root's, 0755: the file is rewritten in place
+    QTest::addColumn<bool>("ownFile");      // the file belongs to the writing user (else to root, 0666)
+    QTest::addColumn<bool>("restrict");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<unsigned>("mode");
+
+    QTest::newRow("replaced, restricted") << false << true << true << true << 0600u;
+    QTest::newRow("replaced, mode kept") << false << true << false << true << 0644u;
+    QTest::newRow("in place, restricted") << true << true << true << true << 0600u;
+    QTest::newRow("in place, mode kept") << true << true << false << true << 0644u;
+    // Someone else's file cannot be narrowed: the secret is not written into it.
+    QTest::newRow("in place, not ours") << true << false << true << false << 0666u;
+}
+
+void TestIniFile::ownerOnlyWrites()
+{
+    QFETCH(bool, lockedFolder);
+    QFETCH(bool, ownFile);
+    QFETCH(bool, restrict);
+    QFETCH(bool, written);
+    QFETCH(unsigned, mode);
+
+    QTemporaryDir folder;
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), lockedFolder ? 0755 : 0777) == 0);
+    const QString path = folder.filePath("settings.ini");
+    const QByteArray before = "[Connection]\r\nServiceUrl=http://127.0.0.1:1\r\n";
+    QVERIFY(writeBytes(path, before));
+    const QByteArray file = QFile::encodeName(path);
+    if (ownFile)
+        QVERIFY(::chown(file.constData(), 65534, 65534) == 0 || ::geteuid() != 0);
+    QVERIFY(::chmod(file.constData(), ownFile ? 0644 : 0666) == 0);
+
+    const int result = runAsNobody([&] {
+        try {
+            IniFile ini(path);
+            if (restrict)
+                ini.restrictToOwner();
+            ini.writeString("Connection", "Password", "Pa55-Secret");
+            return 0;
+        } catch (const AppError &) {
+            return 1;
+        }
+    });
+    if (result < 0)
+        QSKIP("needs root to act as an unprivileged user");
+    QCOMPARE(result, written ? 0 : 1);
+    QCOMPARE(readBytes(path), written ? before + "Password=Pa55-Secret\r\n" : before);
+    struct stat st {};
+    QCOMPARE(::stat(file.constData(), &st), 0);
+    QCOMPARE(unsigned(st.st_mode & 0777), mode);
+    QCOMPARE(folderEntries(folder.path()), QStringList{"settings.ini"});
+}
+
+void TestIniFile::tooLargeFileIsNeitherReadNorReplaced()
+{
+    // The largest file still read, and one byte more.
+    QByteArray content = "[s]\r\nk=1\r\n;";
+    content += QByteArray(IniFile::MaxFileSize - content.size(), 'x');
+    const QString limit = fileWith(content, "limit.ini");
+    QVERIFY(!IniFile(limit).isTooLarge());
+    QCOMPARE(IniFile(limit).readString("s", "k", Missing), QStringLiteral("1"));
+
+    content += 'x';
+    const QString huge = fileWith(content, "huge.ini");
+    IniFile ini(huge);
+    QVERIFY(ini.isTooLarge());
+    QCOMPARE(ini.tooLargeMessage(), QStringLiteral("Cannot read %1: File too large (more than 4 MiB)")
+                                        .arg(QFileInfo(huge).absoluteFilePath()));
+    QCOMPARE(ini.readString("s", "k", Missing), Missing);
+    QCOMPARE(ini.readInteger("s", "k", -7), -7);
+    // A write would replace the whole file by the one key.
+    QVERIFY_THROWS_EXCEPTION(AppError, ini.writeString("s", "k", "2"));
+    QVERIFY(readBytes(huge) == content);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -8,6 +8,7 @@
 #include "support/Files.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -101,6 +102,12 @@ private slots:
     void unwritableSettings();
     void windowReloadsAfterwards();
     void languageFile();
+    void stringsReadBackAsTyped_data();
+    void stringsReadBackAsTyped();
+    void passwordLeavesFileOwnerOnly_data();
+    void passwordLeavesFileOwnerOnly();
+    void hugeSettingsFileIsLeftAlone();
+    void hugeLanguageFileIsNotApplied();
 };
 
 void TestOptions::opensAsStored()
@@ -216,7 +223,7 @@ void TestOptions::requiredProxyFields()
         QCOMPARE(page, 1);
         QCOMPARE(focus, focused);
     } else {
-        QVERIFY(file().contains("Address=   \r\n"));
+        QVERIFY(file().contains("Address=\"   \"\r\n")); // quoted, so that it reads back as typed
     }
 }
 
@@ -343,6 +350,122 @@ void TestOptions::languageFile()
         ok(d);
     });
     QCOMPARE(readBytes(m_dir.filePath("English.ini")), before); // nothing written
+}
+
+void TestOptions::stringsReadBackAsTyped_data()
+{
+    QTest::addColumn<QString>("field"); // the control, and the key of the same name
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored"); // the key's line in the file
+
+    const QList<std::pair<const char *, const char *>> keys = {
+        {"cmbLang", "DisplayLanguage"}, {"edtAddress", "Address"}, {"edtPort", "Port"},
+        {"edtUserName", "UserName"},    {"edtPassword", "Password"},
+    };
+    const QList<std::pair<QString, QByteArray>> values = {
+        {"pw", "pw"},
+        {"\"pw\" ", "\"\"pw\" \""},
+        {" lead", "\" lead\""},
+        {"trail\t", "\"trail\t\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"'single'", "\"'single'\""},
+        {"\"\"", "\"\"\"\""},
+        {"\"", "\""},
+        {"a\"b\"", "a\"b\""},
+        {"\"mixed'", "\"mixed'"},
+        {"x y", "x y"},
+    };
+    for (const auto &[control, key] : keys) {
+        for (const auto &[typed, stored] : values)
+            QTest::addRow("%s %s", key, qPrintable(typed)) << control << typed << (key + ('=' + stored));
+    }
+}
+
+void TestOptions::stringsReadBackAsTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    start(QByteArray());
+    withDialog([&](TfrmOptions &d) {
+        if (field == "cmbLang") {
+            auto *list = in<QComboBox>(d, "cmbLang");
+            list->addItem(typed);
+            list->setCurrentIndex(0);
+        } else {
+            in<QLineEdit>(d, qPrintable(field))->setText(typed);
+        }
+        ok(d);
+    });
+    QVERIFY2(file().contains("\r\n" + stored + "\r\n"), file().constData());
+    const QMap<QString, QString> loaded = {
+        {"cmbLang", Settings.DisplayLanguage}, {"edtAddress", Settings.Address}, {"edtPort", Settings.Port},
+        {"edtUserName", Settings.UserName},    {"edtPassword", Settings.Password},
+    };
+    QCOMPARE(loaded.value(field), typed);
+}
+
+void TestOptions::passwordLeavesFileOwnerOnly_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<unsigned>("mode");
+    QTest::newRow("password") << "Pa55-Secret" << 0600u;
+    QTest::newRow("no password") << "" << 0644u;
+}
+
+void TestOptions::passwordLeavesFileOwnerOnly()
+{
+    // A settings file made by hand, readable by everyone.
+    QFETCH(QString, password);
+    QFETCH(unsigned, mode);
+    start("[Connection]\r\nServiceUrl=http://127.0.0.1:8080\r\n");
+    QVERIFY(::chmod(QFile::encodeName(SettingsFileName).constData(), 0644) == 0);
+    withDialog([&](TfrmOptions &d) {
+        in<QLineEdit>(d, "edtPassword")->setText(password);
+        ok(d);
+    });
+    QVERIFY(file().contains("Password=" + password.toUtf8() + "\r\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(SettingsFileName).constData(), &st), 0);
+    QCOMPARE(unsigned(st.st_mode & 0777), mode);
+}
+
+void TestOptions::hugeSettingsFileIsLeftAlone()
+{
+    const QByteArray huge = "[General]\r\nDirection=1\r\n;" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
+    start(huge);
+    // The window comes up with the defaults and says why.
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_errors, QStringList{"Cannot read " + SettingsFileName + ": File too large (more than 4 MiB)"});
+    QCOMPARE(Settings.Direction, 0);
+
+    m_errors.clear();
+    bool stayedOpen = false;
+    withDialog([&](TfrmOptions &d) {
+        ok(d);
+        stayedOpen = d.isVisible();
+        d.close();
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_errors.value(0), "Unable to write to " + SettingsFileName);
+    QVERIFY(file() == huge);
+}
+
+void TestOptions::hugeLanguageFileIsNotApplied()
+{
+    const QByteArray huge = "[TfrmOptions]\r\nbtnOk_Caption=Dong y\r\n;" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
+    writeBytes(m_dir.filePath("English.ini"), huge);
+    start(QByteArray());
+    for (int round = 0; round < 2; ++round) {
+        withDialog([](TfrmOptions &d) {
+            QCOMPARE(in<QPushButton>(d, "btnOk")->text(), QStringLiteral("&OK"));
+            ok(d);
+        });
+    }
+    // Reported once for the unchanged file, never written.
+    const QString refused = "Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)";
+    QCOMPARE(m_errors, QStringList{refused});
+    QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
 }
 
 int main(int argc, char **argv)

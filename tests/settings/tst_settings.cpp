@@ -1,4 +1,6 @@
 #include "platform/AppError.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/IniFile.h"
 #include "settings/Params.h"
 #include "settings/untIni.h"
 #include "support/Files.h"
@@ -33,6 +35,7 @@ private slots:
     void load_data();
     void load();
     void loadWithoutFileWritesNothing();
+    void loadRefusesHugeFile();
 
     void location_data();
     void location();
@@ -166,6 +169,31 @@ void TestSettings::loadWithoutFileWritesNothing()
     IniWriteString(written, "General", "DisplayLanguage", QString(3000, u'L'));
     ReadSettings(written, params);
     QCOMPARE(params.DisplayLanguage, QString(2047, u'L'));
+}
+
+void TestSettings::loadRefusesHugeFile()
+{
+    // Stored values up front, then more bytes than a settings file may have.
+    QByteArray huge = "[General]\r\nDirection=1\r\nAutoCopy=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=p\r\n";
+    huge += ';' + QByteArray(IniFile::MaxFileSize, 'x') + "\r\n";
+    const QString path = settingsWith(huge);
+    QStringList errors;
+    ErrorDisplay::setSink([&](const QString &text) { errors << text; });
+    auto restore = qScopeGuard([] { ErrorDisplay::setSink({}); });
+
+    TParams params;
+    params.Direction = 5;
+    params.Address = "stale";
+    ReadSettings(path, params);
+    QCOMPARE(errors, QStringList{"Cannot read " + path + ": File too large (more than 4 MiB)"});
+    QCOMPARE(params.Direction, 0);
+    QCOMPARE(params.AutoCopy, false);
+    QCOMPARE(params.NoProxy, true);
+    QCOMPARE(params.Address, QString());
+
+    // Writing a key would leave a file of that one key in its place.
+    QVERIFY_THROWS_EXCEPTION(AppError, IniWriteInteger(path, "General", "Direction", 0));
+    QVERIFY(readBytes(path) == huge);
 }
 
 void TestSettings::location_data()

@@ -347,6 +347,14 @@ void TestMainWindow::proxyHandOver_data()
         << QByteArray("NoProxy=1\r\nAddress=proxy.lan\r\nPort=8080\r\nUserName=me\r\n") << "" << 0 << "" << "";
     QTest::newRow("empty address goes direct") << QByteArray("NoProxy=0\r\nAddress=\r\nPort=3128\r\n") << "" << 3128
                                                << "" << "";
+    // Without an address no proxy is used: the port is not range-checked.
+    QTest::newRow("no address, port 0") << QByteArray("NoProxy=0\r\nAddress=\r\nPort=0\r\n") << "" << 0 << "" << "";
+    QTest::newRow("no address, port 70000") << QByteArray("NoProxy=0\r\nPort=70000\r\n") << "" << 70000 << ""
+                                           << "";
+    QTest::newRow("blank address, port 0") << QByteArray("NoProxy=0\r\nAddress=\"   \"\r\nPort=0\r\n") << "" << 0
+                                          << "" << "";
+    QTest::newRow("blanks around address and port")
+        << QByteArray("NoProxy=0\r\nAddress=\" p \"\r\nPort=\" 8080 \"\r\n") << "p" << 8080 << "" << "";
     QTest::newRow("hex port") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=$50\r\n") << "p" << 80 << "" << "";
     QTest::newRow("empty port") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=\r\nUserName=me\r\n") << "p" << 0 << ""
                                 << "'' is not a valid integer value";
