@@ -422,9 +422,11 @@ void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url
 
     QString failure;
     // Beyond our limit on the whole, or the library's on a single line (which
-    // it reports as lack of memory, in the middle of the headers).
-    if (d->headersTooLarge
-        || (result == CURLE_OUT_OF_MEMORY && !d->statusLine.isEmpty() && !d->headersComplete)) {
+    // it reports as lack of memory, after the request went out and before
+    // the reply's headers were complete).
+    long requestSize = 0;
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    if (d->headersTooLarge || (result == CURLE_OUT_OF_MEMORY && requestSize > 0 && !d->headersComplete)) {
         out.clear();
         throw AppError(QStringLiteral("Reply headers too large."));
     }

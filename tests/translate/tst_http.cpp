@@ -268,6 +268,9 @@ void TestHttp::failures_data()
     Reply hugeLine;
     hugeLine.raw = "HTTP/1.1 200 OK\r\nX-Flood: " + QByteArray(10 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n[]";
     QTest::newRow("one 10 MB header line") << hugeLine << "Reply headers too large." << QByteArray();
+    Reply hugeStatus;
+    hugeStatus.raw = "HTTP/1.1 200 " + QByteArray(1 << 20, 'o') + "\r\nContent-Length: 2\r\n\r\n[]";
+    QTest::newRow("one 1 MB status line") << hugeStatus << "Reply headers too large." << QByteArray();
     Reply manyLines;
     manyLines.raw = "HTTP/1.1 200 OK\r\n";
     for (int i = 0; manyLines.raw.size() < 579 * 1000; ++i)
