@@ -747,7 +747,8 @@ void TstTestServer::readsAtTheRateSet()
     server.setReadRate(rate);
     const QByteArray body(1 << 20, 'r');
     Curl curl;
-    const Transfer transfer = curl.fetch(server.url("/slow"), Options().withPost(body).withTimeout(rate ? 20000 : 1500));
+    const Transfer transfer =
+        curl.fetch(server.url("/slow"), Options().withPost(body).withTimeout(rate ? 20000 : 1500));
     if (rate == 0) {
         QCOMPARE(transfer.code, CURLE_OPERATION_TIMEDOUT);
         QCOMPARE(server.requests().size(), 0);
