@@ -15,7 +15,8 @@ struct HttpSettings
     // Request headers in the order they are sent. "Host" and "Content-Length"
     // with an empty value stand for the values the client derives when it
     // sends (the address's host, the body's length; no Content-Length without
-    // a body). The cookie engine adds "Cookie" itself.
+    // a body). The connection adds "Cookie" after them when its cookie store
+    // holds cookies for the address.
     QList<QPair<QByteArray, QByteArray>> headers;
 
     QString proxyServer; // empty: connect directly
@@ -25,7 +26,9 @@ struct HttpSettings
 
     QString caFile;                // certificates to trust; empty: the system's
     int connectTimeoutMs = 20000;  // giving up on a connection attempt
-    int idleTimeoutMs = 30000;     // giving up when no byte arrives for so long
+    int idleTimeoutMs = 30000;     // giving up when nothing is sent or received for so long, or when
+                                   // the transfer runs slower than a few bytes a second over that time
+    int totalTimeoutMs = 120000;   // giving up on a request this long after its start, whatever arrives
     qint64 maxReplyBytes = qint64(32) << 20;
 };
 
@@ -65,6 +68,7 @@ public:
         m_settings.connectTimeoutMs = connectMs;
         m_settings.idleTimeoutMs = idleMs;
     }
+    void setTotalTimeout(int totalMs) { m_settings.totalTimeoutMs = totalMs; }
 
     const std::shared_ptr<HttpConnection> &connection() const { return m_connection; }
 
@@ -87,10 +91,15 @@ public:
 
     // Sends a GET (no body) or a POST of the body and appends the reply body
     // to `out`. Throws AppError with the failure text when it fails: a socket
-    // error as "Socket Error # N" CR LF description, an early close as
-    // "Connection Closed Gracefully.", an error or redirect status as its
-    // status line ("HTTP/1.1 403 Forbidden"); bytes of the body that arrived
-    // before a connection failure stay in `out`.
+    // error as "Socket Error # N" CR LF description, a time-out (connection,
+    // stall or the total limit) as "Socket Error # 10060" CR LF "Connection
+    // timed out.", a close before the reply was complete (its headers
+    // included) as "Connection Closed Gracefully.", reply headers beyond
+    // 256 KiB as "Reply headers too large.", an error or redirect status as
+    // its status line as received without its line end
+    // ("HTTP/1.1 403 Forbidden"); bytes of the body that arrived before a
+    // connection failure stay in `out`. Cookies the replies set are kept for
+    // the connection's life and sent back where they belong.
     void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out);
     void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out);
 

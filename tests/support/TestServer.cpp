@@ -33,6 +33,7 @@ struct TestServer::Shared
     int connections = 0;
     QList<Reply> queue;
     Reply defaultReply;
+    qint64 readRate = -1;
 };
 
 namespace {
@@ -41,6 +42,10 @@ constexpr qsizetype kMaxHead = 1024 * 1024;
 // A large body is produced in pieces, while less than this waits to be sent.
 constexpr qint64 kHighWater = 256 * 1024;
 constexpr qint64 kPiece = 64 * 1024;
+// A connection that reads slowly takes its bytes in on this beat, and holds
+// at most this much in its own buffer (the rest waits in the socket's).
+constexpr int kReadBeatMs = 20;
+constexpr qint64 kThrottledBuffer = 16 * 1024;
 
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
@@ -161,6 +166,25 @@ public:
             connect(m_ssl, &QSslSocket::encryptedBytesWritten, this, [this] { pump(); });
         connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
         connect(socket, &QAbstractSocket::errorOccurred, this, [this] { finish(); });
+        {
+            testsupport::Locker lock(m_shared->mutex);
+            m_readRate = m_shared->readRate;
+        }
+        if (m_readRate >= 0) {
+            // Small buffers all the way, so that the client's sending follows
+            // the reading closely.
+            const qintptr fd = socket->socketDescriptor();
+            const int size = int(kThrottledBuffer);
+            if (fd >= 0)
+                ::setsockopt(int(fd), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+            socket->setReadBufferSize(kThrottledBuffer);
+            auto *beat = new QTimer(this);
+            connect(beat, &QTimer::timeout, this, [this] {
+                if (m_readRate > 0)
+                    consume(m_socket->read(std::max<qint64>(1, m_readRate * kReadBeatMs / 1000)));
+            });
+            beat->start(kReadBeatMs);
+        }
     }
 
 private:
@@ -168,8 +192,13 @@ private:
 
     void onReadyRead()
     {
-        const QByteArray data = m_socket->readAll();
-        if (m_state == State::Stalled || m_state == State::Closing)
+        if (m_readRate < 0)
+            consume(m_socket->readAll()); // otherwise the beat takes the bytes in
+    }
+
+    void consume(const QByteArray &data)
+    {
+        if (data.isEmpty() || m_state == State::Stalled || m_state == State::Closing)
             return;
         m_buffer += data;
         if (m_state == State::Reading && !m_handling)
@@ -241,6 +270,23 @@ private:
         }
         const bool closing = reply.closeConnection || clientClosing;
         m_closeAfter = closing || reply.behaviour == TestServer::Reply::CloseEarly;
+        if (reply.trickleBytes > 0) {
+            qint64 toSend = headRequest ? 0 : reply.bodySize();
+            if (reply.behaviour == TestServer::Reply::CloseEarly)
+                toSend = reply.earlyCloseAfter >= 0 ? std::min(reply.earlyCloseAfter, toSend) : toSend / 2;
+            QByteArray rest = reply.raw;
+            if (rest.isEmpty()) {
+                m_socket->write(responseHead(reply, reply.bodySize(), closing));
+                for (qint64 i = 0; i < toSend; ++i)
+                    rest += reply.body.at(i % reply.body.size());
+            } else {
+                const qsizetype firstLine = rest.indexOf('\n') + 1;
+                m_socket->write(rest.left(firstLine));
+                rest.remove(0, firstLine);
+            }
+            trickle(rest, reply.trickleBytes, reply.trickleIntervalMs);
+            return;
+        }
         if (!reply.raw.isEmpty()) {
             m_socket->write(reply.raw);
             answered();
@@ -255,6 +301,26 @@ private:
         m_toSend = toSend;
         m_streaming = true;
         pump();
+    }
+
+    // Sends `bytes` a piece at a time on a timer, then ends the answer.
+    void trickle(const QByteArray &bytes, int piece, int intervalMs)
+    {
+        auto *timer = new QTimer(this);
+        auto sendPiece = [this, timer, bytes, piece, offset = qsizetype(0)]() mutable {
+            if (m_state != State::Answering || m_socket->state() != QAbstractSocket::ConnectedState) {
+                timer->deleteLater();
+                return;
+            }
+            m_socket->write(bytes.mid(offset, piece));
+            offset += piece;
+            if (offset >= bytes.size()) {
+                timer->deleteLater();
+                answered();
+            }
+        };
+        connect(timer, &QTimer::timeout, this, sendPiece);
+        timer->start(intervalMs);
     }
 
     qint64 pendingOutput() const
@@ -325,6 +391,7 @@ private:
     QTcpSocket *m_socket;
     QSslSocket *m_ssl;
     TestServer::Shared *m_shared;
+    qint64 m_readRate = -1;
     State m_state = State::Reading;
     QByteArray m_buffer;
     bool m_handling = false;
@@ -528,6 +595,12 @@ void TestServer::setDefaultReply(const Reply &reply)
 {
     testsupport::Locker lock(m_shared->mutex);
     m_shared->defaultReply = reply;
+}
+
+void TestServer::setReadRate(qint64 bytesPerSecond)
+{
+    testsupport::Locker lock(m_shared->mutex);
+    m_shared->readRate = bytesPerSecond;
 }
 
 QList<QByteArray> TestServer::requests() const

@@ -46,6 +46,12 @@ public:
         bool closeConnection = false;   // "Connection: close", and close after the answer
         qint64 earlyCloseAfter = -1;    // CloseEarly: body bytes sent before closing; -1: half of them
         QByteArray raw;                 // when set: these bytes are the whole answer, as they are
+        // When above 0, a server that drips its reply: after the head (for a
+        // raw answer, after its first line) the rest goes out this many bytes
+        // at a time, one piece every trickleIntervalMs. Meant for small
+        // bodies: the answer is built whole.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
 
         Reply() = default;
         Reply(int status, const QByteArray &reason, const QByteArray &body = QByteArray());
@@ -73,6 +79,11 @@ public:
     // The answers.
     void enqueue(const Reply &reply);
     void setDefaultReply(const Reply &reply);
+    // How fast connections accepted from now on take in what the client
+    // sends, in bytes a second: 0 takes in nothing at all (the client's
+    // sending stalls once the socket buffers are full); negative, the
+    // default, takes everything as it comes.
+    void setReadRate(qint64 bytesPerSecond);
 
     // What arrived. clear() forgets the recorded requests and the connection
     // count and drops the queued answers; the default answer stays.

@@ -217,6 +217,10 @@ private slots:
     void proxyRefuses_data();
     void proxyRefuses();
     void stopsPromptlyWithStalledConnections();
+    void drips_data();
+    void drips();
+    void readsAtTheRateSet_data();
+    void readsAtTheRateSet();
 };
 
 void TstTestServer::recordsRequestsByteForByte_data()
@@ -682,6 +686,78 @@ void TstTestServer::stopsPromptlyWithStalledConnections()
         QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(socket->readAll().isEmpty());
     }
+}
+
+void TstTestServer::drips_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QByteArray>("first");  // what comes at once
+    QTest::addColumn<QByteArray>("whole");
+
+    Reply normal = Reply::text("abcdef", "text/plain");
+    normal.trickleBytes = 2;
+    normal.trickleIntervalMs = 150;
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\n";
+    QTest::newRow("body after the head") << normal << head << head + "abcdef";
+    Reply raw;
+    raw.raw = "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 0\r\n\r\n";
+    raw.trickleBytes = 10;
+    raw.trickleIntervalMs = 150;
+    QTest::newRow("raw after its first line") << raw << QByteArray("HTTP/1.1 200 OK\r\n") << raw.raw;
+}
+
+void TstTestServer::drips()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, whole);
+    TestServer server;
+    server.enqueue(reply);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(kGet);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray got = readUntil(socket, [&](const QByteArray &data) { return data.size() >= first.size(); });
+    QCOMPARE(got, first);
+    const qint64 firstAt = clock.elapsed();
+    got += readUntil(socket, [&](const QByteArray &data) { return got.size() + data.size() >= whole.size(); });
+    QCOMPARE(got, whole);
+    // Three pieces after the first part, one every 150 ms.
+    QVERIFY2(clock.elapsed() - firstAt >= 300, qPrintable(QString::number(clock.elapsed() - firstAt)));
+
+    // The connection serves the next request as usual.
+    socket.write(kGet);
+    QVERIFY(readUntil(socket, [](const QByteArray &data) { return data.endsWith("\r\n\r\n"); })
+                .startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TstTestServer::readsAtTheRateSet_data()
+{
+    QTest::addColumn<qint64>("rate");
+    QTest::newRow("512 KiB a second") << qint64(512 * 1024);
+    QTest::newRow("nothing") << qint64(0);
+}
+
+void TstTestServer::readsAtTheRateSet()
+{
+    QFETCH(qint64, rate);
+    TestServer server;
+    server.setReadRate(rate);
+    const QByteArray body(1 << 20, 'r');
+    Curl curl;
+    const Transfer transfer =
+        curl.fetch(server.url("/slow"), Options().withPost(body).withTimeout(rate ? 20000 : 1500));
+    if (rate == 0) {
+        QCOMPARE(transfer.code, CURLE_OPERATION_TIMEDOUT);
+        QCOMPARE(server.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(transfer.code, CURLE_OK);
+    QCOMPARE(TestServer::requestBody(server.lastRequest()), body);
+    // A mebibyte at half a mebibyte a second, less what the buffers take at once.
+    QVERIFY2(transfer.elapsedMs >= 1500, qPrintable(QString::number(transfer.elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(TstTestServer)

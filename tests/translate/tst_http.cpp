@@ -70,10 +70,17 @@ private slots:
     void hostHeader_data();
     void hostHeader();
     void cookiesAndOneConnection();
+    void cookieStore_data();
+    void cookieStore();
     void failures_data();
     void failures();
     void refused();
     void stalledServerTimesOut();
+    void defaultLimits();
+    void slowReaderIsNotAStall_data();
+    void slowReaderIsNotAStall();
+    void tricklingServerEndsInTime_data();
+    void tricklingServerEndsInTime();
     void abortEndsAStalledRequest();
     void slowNameLookup_data();
     void slowNameLookup();
@@ -81,7 +88,8 @@ private slots:
     void httpsVerification();
     void proxyAsksForCredentials_data();
     void proxyAsksForCredentials();
-    void environmentProxyIsIgnored();
+    void environmentProxyVariables_data();
+    void environmentProxyVariables();
 };
 
 void TestHttp::getRequestBytes()
@@ -160,8 +168,22 @@ void TestHttp::cookiesAndOneConnection()
     const QList<QByteArray> requests = server.requests();
     QCOMPARE(requests.size(), 3);
     QVERIFY(TestServer::headerValue(requests[0], "Cookie").isNull());
+    // The cookie goes back as the last header, after User-Agent.
+    QCOMPARE(TestServer::headerNames(requests[1]).last(), QByteArray("Cookie"));
     QCOMPARE(TestServer::headerValue(requests[1], "Cookie"), QByteArray("NID=abc123"));
-    QCOMPARE(TestServer::headerValue(requests[2], "Cookie"), QByteArray("NID=abc123"));
+    const QByteArray expected = "GET /translate_a/single?client=gtx&sl=en&tl=vi&dt=t&q=three HTTP/1.1\r\n"
+                                "Connection: keep-alive\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n"
+                                "Cache-control: no-cache\r\n"
+                                "Pragma: no-cache\r\n"
+                                "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"
+                                "Accept: */*\r\n"
+                                "Accept-Language: en\r\n"
+                                "Referer: " + server.baseUrl().toLatin1() + "\r\n"
+                                "User-Agent: " + QByteArray(UserAgent) + "\r\n"
+                                "Cookie: NID=abc123\r\n"
+                                "\r\n";
+    QCOMPARE(requests[2], expected);
     QCOMPARE(server.connectionsAccepted(), 1);
     // A GET after a POST is a plain GET again.
     QVERIFY(TestServer::requestLine(requests[2]).startsWith("GET "));
@@ -172,6 +194,43 @@ void TestHttp::cookiesAndOneConnection()
     HttpClient other;
     translate(other, server.baseUrl(), "four");
     QVERIFY(TestServer::headerValue(server.lastRequest(), "Cookie").isNull());
+}
+
+void TestHttp::cookieStore_data()
+{
+    QTest::addColumn<QList<QByteArray>>("setCookies");
+    QTest::addColumn<QByteArray>("sentBack"); // null: no Cookie header
+
+    using Lines = QList<QByteArray>;
+    QTest::newRow("no attributes") << Lines{"NID=abc"} << QByteArray("NID=abc");
+    QTest::newRow("two cookies in the order set") << Lines{"A=1; Path=/", "B=2; Path=/"} << QByteArray("A=1; B=2");
+    QTest::newRow("longer path first") << Lines{"A=1; Path=/", "B=2; Path=/translate_a"} << QByteArray("B=2; A=1");
+    QTest::newRow("replaced") << Lines{"A=1", "A=2"} << QByteArray("A=2");
+    QTest::newRow("other path") << Lines{"A=1; Path=/elsewhere"} << QByteArray();
+    QTest::newRow("expired") << Lines{"A=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT"} << QByteArray();
+    QTest::newRow("max-age 0") << Lines{"A=1; Max-Age=0"} << QByteArray();
+    QTest::newRow("other domain") << Lines{"A=1; Domain=example.com"} << QByteArray();
+    QTest::newRow("secure only, over plain HTTP") << Lines{"A=1; Secure", "B=2"} << QByteArray("B=2");
+}
+
+// What the service sets comes back where and while it applies.
+void TestHttp::cookieStore()
+{
+    QFETCH(QList<QByteArray>, setCookies);
+    QFETCH(QByteArray, sentBack);
+    TestServer server;
+    TestServer::Reply reply = TestServer::Reply::text("[[]]");
+    for (const QByteArray &line : setCookies)
+        reply.header("Set-Cookie", line);
+    server.enqueue(reply);
+    HttpClient http;
+    translate(http, server.baseUrl(), "one");
+    translate(http, server.baseUrl(), "two");
+    QCOMPARE(server.requests().size(), 2);
+    const QByteArray second = server.requests().at(1);
+    QCOMPARE(TestServer::headerValue(second, "Cookie"), sentBack);
+    if (!sentBack.isNull())
+        QCOMPARE(TestServer::headerNames(second).last(), QByteArray("Cookie"));
 }
 
 void TestHttp::failures_data()
@@ -198,6 +257,26 @@ void TestHttp::failures_data()
     Reply huge = Reply::text(QByteArray(1 << 20, 'x'));
     huge.bodyRepeat = 40; // 40 MiB
     QTest::newRow("too large") << huge << "Reply too large." << QByteArray();
+
+    Reply cutInHead;
+    cutInHead.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    cutInHead.closeConnection = true;
+    QTest::newRow("closed during the headers") << cutInHead << "Connection Closed Gracefully." << QByteArray();
+    QTest::newRow("status line kept as received") << Reply(403, "Forbidden ") << "HTTP/1.1 403 Forbidden "
+                                                  << QByteArray();
+
+    Reply hugeLine;
+    hugeLine.raw = "HTTP/1.1 200 OK\r\nX-Flood: " + QByteArray(10 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n[]";
+    QTest::newRow("one 10 MB header line") << hugeLine << "Reply headers too large." << QByteArray();
+    Reply hugeStatus;
+    hugeStatus.raw = "HTTP/1.1 200 " + QByteArray(1 << 20, 'o') + "\r\nContent-Length: 2\r\n\r\n[]";
+    QTest::newRow("one 1 MB status line") << hugeStatus << "Reply headers too large." << QByteArray();
+    Reply manyLines;
+    manyLines.raw = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; manyLines.raw.size() < 579 * 1000; ++i)
+        manyLines.raw += "X-Flood-" + QByteArray::number(i) + ": " + QByteArray(50, 'b') + "\r\n";
+    manyLines.raw += "Content-Length: 2\r\n\r\n[]";
+    QTest::newRow("579 KB of header lines") << manyLines << "Reply headers too large." << QByteArray();
 }
 
 void TestHttp::failures()
@@ -247,6 +326,114 @@ void TestHttp::stalledServerTimesOut()
     translate(http, server.baseUrl(), "hello", &failure);
     QCOMPARE(failure, QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestHttp::defaultLimits()
+{
+    HttpClient http;
+    QCOMPARE(http.settings().connectTimeoutMs, 20000);
+    QCOMPARE(http.settings().idleTimeoutMs, 30000);
+    QCOMPARE(http.settings().totalTimeoutMs, 120000);
+
+    // A service that thinks a few seconds is still waited for.
+    TestServer server;
+    TestServer::Reply late = TestServer::Reply::text("[[[\"muộn\"]]]");
+    late.delayMs = 4000;
+    server.enqueue(late);
+    QString failure;
+    QCOMPARE(translate(http, server.baseUrl(), "late", &failure), QByteArray("[[[\"muộn\"]]]"));
+    QCOMPARE(failure, QString());
+}
+
+void TestHttp::slowReaderIsNotAStall_data()
+{
+    QTest::addColumn<qint64>("readRate");
+    QTest::addColumn<QString>("failure");
+    // 4 MiB taken in at about 1 MiB a second: several times the idle limit
+    // of sending, never a second without progress.
+    QTest::newRow("reads slowly") << qint64(1) << QString();
+    QTest::newRow("reads nothing") << qint64(0) << "Socket Error # 10060\r\nConnection timed out.";
+}
+
+void TestHttp::slowReaderIsNotAStall()
+{
+    QFETCH(qint64, readRate);
+    QFETCH(QString, failure);
+    TestServer server;
+    server.setReadRate(readRate << 20);
+    server.enqueue(TestServer::Reply::text("[[[\"đã nhận\"]]]"));
+    HttpClient http;
+    ConfigureRequest(http, server.baseUrl());
+    http.setTimeouts(2000, 1000);
+    const QByteArray body = "client=gtx&dt=t&q=" + QByteArray(4 << 20, 'a') + "&sl=en&tl=vi";
+    QByteArray out;
+    QString seen;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        http.connection()->post(http.settings(), server.url("/translate_a/single").toLatin1(), body, out);
+    } catch (const AppError &e) {
+        seen = e.text();
+    }
+    QCOMPARE(seen, failure);
+    if (failure.isEmpty()) {
+        QCOMPARE(out, QByteArray("[[[\"đã nhận\"]]]"));
+        QCOMPARE(TestServer::requestBody(server.lastRequest()).size(), body.size());
+        QVERIFY2(timer.elapsed() > 2000, qPrintable(QString::number(timer.elapsed()))); // it did take its time
+    }
+}
+
+void TestHttp::tricklingServerEndsInTime_data()
+{
+    using Reply = TestServer::Reply;
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<int>("totalMs");
+
+    // Each would take 8 s or more to arrive whole, and each piece (each
+    // header line) comes well within the idle limit.
+    Reply body = Reply::text(QByteArray(64 * 80, 'x'));
+    body.trickleBytes = 64;
+    body.trickleIntervalMs = 100;
+    QTest::newRow("body, fast enough, past the total limit") << body << 1000 << 2000;
+    Reply head;
+    head.raw = "HTTP/1.1 200 OK\r\n";
+    for (int i = 10; i < 90; ++i)
+        head.raw += "X-Slow-" + QByteArray::number(i) + ": abcdefghi\r\n";
+    head.raw += "\r\n";
+    head.closeConnection = true;
+    head.trickleBytes = 20;
+    head.trickleIntervalMs = 100;
+    QTest::newRow("headers, fast enough, past the total limit") << head << 1000 << 2000;
+    Reply slowBody = Reply::text(QByteArray(12, 'y'));
+    slowBody.trickleBytes = 1;
+    slowBody.trickleIntervalMs = 700;
+    QTest::newRow("body, a byte at a time") << slowBody << 1500 << 120000;
+    Reply slowHead;
+    slowHead.raw = "HTTP/1.1 200 OK\r\n" + QByteArray("a:\r\n").repeated(8) + "\r\n";
+    slowHead.closeConnection = true;
+    slowHead.trickleBytes = 1;
+    slowHead.trickleIntervalMs = 300;
+    QTest::newRow("headers, a byte at a time") << slowHead << 1500 << 120000;
+}
+
+// However the bytes drip in, a request ends, with the time-out text.
+void TestHttp::tricklingServerEndsInTime()
+{
+    QFETCH(TestServer::Reply, reply);
+    QFETCH(int, idleMs);
+    QFETCH(int, totalMs);
+    TestServer server;
+    server.enqueue(reply);
+    HttpClient http;
+    http.setTimeouts(2000, idleMs);
+    http.setTotalTimeout(totalMs);
+    QString failure;
+    QElapsedTimer timer;
+    timer.start();
+    translate(http, server.baseUrl(), "drip", &failure);
+    QCOMPARE(failure, QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
+    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestHttp::abortEndsAStalledRequest()
@@ -384,21 +571,53 @@ void TestHttp::proxyAsksForCredentials()
     QCOMPARE(failure, QStringLiteral("HTTP/1.1 407 Proxy Authentication Required"));
 }
 
-void TestHttp::environmentProxyIsIgnored()
+void TestHttp::environmentProxyVariables_data()
 {
-    // Only the settings choose a proxy: an unreachable proxy in the
-    // environment changes nothing.
-    TestServer server;
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<bool>("configured"); // a proxy in the settings
+
+    const QList<QPair<QByteArray, bool>> variables = {
+        {"http_proxy", false}, {"HTTP_PROXY", false}, {"https_proxy", true}, {"HTTPS_PROXY", true},
+        {"all_proxy", false},  {"ALL_PROXY", false},  {"no_proxy", false},   {"NO_PROXY", false},
+        {"no_proxy", true},    {"NO_PROXY", true},
+    };
+    for (const auto &[variable, https] : variables) {
+        for (const bool configured : {false, true}) {
+            QTest::addRow("%s%s, %s", variable.constData(), https ? " (HTTPS)" : "",
+                          configured ? "proxy set" : "direct")
+                << variable << https << configured;
+        }
+    }
+}
+
+// Only the settings choose the proxy: whatever the environment says, the
+// request goes straight to the service without one, and through it with one.
+void TestHttp::environmentProxyVariables()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(bool, https);
+    QFETCH(bool, configured);
+    TestServer server(https ? TestServer::Mode::Https : TestServer::Mode::Http);
     server.enqueue(TestServer::Reply::text("[]"));
-    qputenv("http_proxy", "http://127.0.0.1:9");
-    qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
+    TestProxy configuredProxy;
+    TestProxy environmentProxy;
+    const bool exception = variable.compare("no_proxy", Qt::CaseInsensitive) == 0;
+    qputenv(variable.constData(), exception ? QByteArray("127.0.0.1,localhost") : environmentProxy.url().toLatin1());
     HttpClient http;
+    http.setCaFile(TestServer::dataFile("ca.pem"));
+    if (configured) {
+        http.setProxyServer("127.0.0.1");
+        http.setProxyPort(configuredProxy.port());
+    }
     QString failure;
-    translate(http, server.baseUrl(), "direct", &failure);
-    qunsetenv("http_proxy");
-    qunsetenv("HTTPS_PROXY");
+    const QByteArray reply = translate(http, server.baseUrl(), "where to", &failure);
+    qunsetenv(variable.constData());
     QCOMPARE(failure, QString());
+    QCOMPARE(reply, QByteArray("[]"));
     QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(environmentProxy.connectionsAccepted(), 0);
+    QCOMPARE(configuredProxy.requests().size(), configured ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttp)

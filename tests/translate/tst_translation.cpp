@@ -115,7 +115,9 @@ private slots:
     void autoCopy();
     void outcomes_data();
     void outcomes();
+    void shortTextFailureShowsBoxFirst_data();
     void shortTextFailureShowsBoxFirst();
+    void tricklingReplyEnds();
     void proxyChangeInFlight();
     void closingInFlight();
     void httpsEndToEnd();
@@ -251,6 +253,11 @@ void TestTranslation::outcomes_data()
     Reply early = Reply::text("[[[\"cut short\"]]]");
     early.behaviour = Reply::CloseEarly;
     QTest::newRow("POST closed early") << early << true << "Internet Connection Closed.";
+    Reply cutInHead;
+    cutInHead.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    cutInHead.closeConnection = true;
+    QTest::newRow("POST closed during the headers") << cutInHead << true << "Internet Connection Closed.";
+    QTest::newRow("POST 403 with a trailing space") << Reply(403, "Forbidden ") << true << parseFailure;
     QTest::newRow("POST 403") << Reply(403, "Forbidden") << true << "Translate Engine disabled, Please try again later.";
     QTest::newRow("POST 429") << Reply(429, "Too Many Requests") << true << "Too many requests, Please try again later.";
     QTest::newRow("POST reset") << Reply::withBehaviour(Reply::Reset) << true << parseFailure;
@@ -281,14 +288,51 @@ void TestTranslation::outcomes()
     QVERIFY(m_errors.isEmpty());
 }
 
+void TestTranslation::shortTextFailureShowsBoxFirst_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("403") << Reply(403, "Forbidden") << "HTTP/1.1 403 Forbidden";
+    QTest::newRow("403 with a trailing space") << Reply(403, "Forbidden ") << "HTTP/1.1 403 Forbidden ";
+    Reply cutInHead;
+    cutInHead.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    cutInHead.closeConnection = true;
+    QTest::newRow("closed during the headers") << cutInHead << "Connection Closed Gracefully.";
+    Reply flood;
+    flood.raw = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; flood.raw.size() < 300 * 1024; ++i)
+        flood.raw += "X-Flood-" + QByteArray::number(i) + ": " + QByteArray(50, 'b') + "\r\n";
+    flood.raw += "Content-Length: 2\r\n\r\n[]";
+    QTest::newRow("header flood") << flood << "Reply headers too large.";
+}
+
 void TestTranslation::shortTextFailureShowsBoxFirst()
 {
+    QFETCH(Reply, reply);
+    QFETCH(QString, box);
     start();
-    m_server->enqueue(Reply(403, "Forbidden"));
+    m_server->enqueue(reply);
     translate("short");
     QVERIFY(settled());
-    QCOMPARE(m_boxes, (QList<QPair<QString, int>>{{"HTTP/1.1 403 Forbidden", 2}}));
+    QCOMPARE(m_boxes, (QList<QPair<QString, int>>{{box, 2}}));
     QCOMPARE(m_window->GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
+}
+
+void TestTranslation::tricklingReplyEnds()
+{
+    // A reply that keeps dripping in, a byte at a time well within the idle
+    // limit, still ends within the request's total limit.
+    TfrmMain &window = start();
+    window.HTTP().setTotalTimeout(2000);
+    Reply drip = Reply::text(QByteArray(64 * 100, 'x'));
+    drip.trickleBytes = 64;
+    drip.trickleIntervalMs = 100;
+    m_server->enqueue(drip);
+    translate(QString(2500, u'w'));
+    QVERIFY(settled(8000));
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("Connection timed out. ( Blocked? )"));
+    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestTranslation::proxyChangeInFlight()
