@@ -26,7 +26,13 @@ struct HttpSettings
     QString caFile;                // certificates to trust; empty: the system's
     int connectTimeoutMs = 20000;  // giving up on a connection attempt
     int idleTimeoutMs = 30000;     // giving up when no byte arrives for so long
-    qint64 maxReplyBytes = qint64(32) << 20;
+    // A reply longer than this is refused. The service takes at most 5,000
+    // characters a request; its reply holds each segment's translation and
+    // source, JSON-escaped (up to 6 bytes a character: \u003c), the
+    // translation at most a few times the source, and some 100 bytes more a
+    // segment (at most one segment per 2 characters): about 400 KB. 4 MiB
+    // leaves ten times that.
+    qint64 maxReplyBytes = qint64(4) << 20;
 };
 
 // The value of the derived "Host" header for an address: its host (an IPv6
