@@ -29,7 +29,13 @@ struct HttpSettings
     int idleTimeoutMs = 30000;     // giving up when nothing is sent or received for so long, or when
                                    // the transfer runs slower than a few bytes a second over that time
     int totalTimeoutMs = 120000;   // giving up on a request this long after its start, whatever arrives
-    qint64 maxReplyBytes = qint64(32) << 20;
+    // A reply longer than this is refused. The service takes at most 5,000
+    // characters a request; its reply holds each segment's translation and
+    // source, JSON-escaped (up to 6 bytes a character: \u003c), the
+    // translation at most a few times the source, and some 100 bytes more a
+    // segment (at most one segment per 2 characters): about 400 KB. 4 MiB
+    // leaves ten times that.
+    qint64 maxReplyBytes = qint64(4) << 20;
 };
 
 // The value of the derived "Host" header for an address: its host (an IPv6

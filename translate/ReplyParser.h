@@ -16,5 +16,7 @@ QString DecodeReply(const QByteArray &bytes);
 // Reads a reply of the translation service (or the failure text that stands in
 // its place). A known failure text gives its friendly message; a JSON array
 // gives the concatenated translations of its segments; anything else gives
-// "ERROR: Failed to parse translation results.".
+// "ERROR: Failed to parse translation results.". Of the reply only the
+// translation is kept, so reading takes about the memory of the text and the
+// translation, whatever the reply's shape.
 ParsedReply ParseReply(const QString &text);

@@ -5,22 +5,30 @@
 //  - the parse either understands the reply (no message) or gives one of the
 //    known messages and no translation;
 //  - a translation only comes from a JSON array, and holds no more characters
-//    than the reply.
+//    than the reply;
+//  - the reply is understood exactly when Qt's JSON document reader finds an
+//    array whose element 0 is an array, and the translation is then the same
+//    (element 0 of each array segment, joined).
 #include "FuzzSupport.h"
 
 #include "translate/ReplyParser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
+const char *const ParseFailure = "ERROR: Failed to parse translation results.";
+
 const char *const Messages[] = {
     "Internet Connection Closed.",
     "Connection timed out. ( Blocked? )",
     "Translate Engine disabled, Please try again later.",
     "Too many requests, Please try again later.",
-    "ERROR: Failed to parse translation results.",
+    ParseFailure,
 };
 
 bool knownMessage(const QString &message)
@@ -30,6 +38,23 @@ bool knownMessage(const QString &message)
             return true;
     }
     return false;
+}
+
+// The translation as the document reader gives it; false when the reply is
+// not understood.
+bool documentTranslation(const QString &text, QString &translation)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonArray top = document.array();
+    if (error.error != QJsonParseError::NoError || !document.isArray() || top.isEmpty() || !top.at(0).isArray())
+        return false;
+    for (const QJsonValue &segment : top.at(0).toArray()) {
+        const QJsonValue piece = segment.toArray().at(0);
+        if (segment.isArray() && piece.isString())
+            translation += piece.toString();
+    }
+    return true;
 }
 
 } // namespace
@@ -63,6 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(json.trimmed().startsWith(u'['), "a translation from something other than an array",
                     fuzz::shown(text));
         fuzz::check(reply.translation.size() <= text.size(), "a translation longer than the reply");
+    }
+
+    const bool failureText = !reply.message.isEmpty() && reply.message != QLatin1String(ParseFailure);
+    QString translation;
+    if (!failureText) {
+        const bool understood = documentTranslation(text, translation);
+        fuzz::check(understood == reply.message.isEmpty(), "understood otherwise than by the document reader",
+                    fuzz::shown(text));
+        fuzz::check(translation == reply.translation, "another translation than the document reader's",
+                    fuzz::shown(text));
     }
     return 0;
 }
