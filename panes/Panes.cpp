@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -14,6 +15,7 @@ TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     setTabChangesFocus(false);
+    FollowContentWrapMode(this);
 }
 
 bool TRichViewEdit::canInsertFromMimeData(const QMimeData *source) const
@@ -23,8 +25,14 @@ bool TRichViewEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void TRichViewEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText())
-        textCursor().insertText(WithoutFrameMarks(source->text()));
+    if (!source->hasText())
+        return;
+    const QString text = WithoutFrameMarks(source->text());
+    // A long unbroken run switches the pane to wrapping anywhere before it is
+    // laid out, so that it is laid out once and in linear time.
+    if (HasLongUnbrokenRun(text))
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    textCursor().insertText(text);
 }
 
 TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
@@ -33,6 +41,7 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
+    FollowContentWrapMode(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
 }
 
@@ -94,13 +103,60 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
     cursor.setBlockFormat(style.blockFormat(0));
     cursor.setBlockCharFormat(charFormat);
     cursor.setCharFormat(charFormat);
-    if (!text.isEmpty())
-        cursor.insertText(text, charFormat);
     cursor.endEditBlock();
+    // The wrap mode for the new text is set while the pane is empty: the text
+    // is then laid out once, in that mode. The two steps stay one undo step.
+    pane->setWordWrapMode(WrapModeFor(text));
+    if (!text.isEmpty()) {
+        cursor.joinPreviousEditBlock();
+        cursor.insertText(text, charFormat);
+        cursor.endEditBlock();
+    }
     pane->setCurrentCharFormat(charFormat);
 }
 
 } // namespace
+
+bool HasLongUnbrokenRun(QStringView text)
+{
+    if (text.size() <= MaxUnbrokenRun)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        if (at - last > MaxUnbrokenRun)
+            return true;
+        last = at;
+    }
+    return text.size() - last > MaxUnbrokenRun;
+}
+
+QTextOption::WrapMode WrapModeFor(QStringView text)
+{
+    return HasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void FollowContentWrapMode(QTextEdit *pane)
+{
+    pane->setWordWrapMode(WrapModeFor(pane->document()->toRawText()));
+    QObject::connect(pane->document(), &QTextDocument::contentsChange, pane, [pane](int from, int, int added) {
+        // Runs before the change is laid out, so a new mode applies to it.
+        QTextDocument *document = pane->document();
+        QString text;
+        if (pane->wordWrapMode() == QTextOption::WrapAnywhere) {
+            text = document->toRawText(); // is a long run left anywhere?
+        } else {
+            // Only a run through the change can have grown long.
+            const int last = qMax(0, document->characterCount() - 1);
+            const int reach = int(MaxUnbrokenRun) + 1;
+            QTextCursor cursor(document);
+            cursor.setPosition(qBound(0, from - reach, last));
+            cursor.setPosition(qBound(0, from + added + reach, last), QTextCursor::KeepAnchor);
+            text = cursor.selectedText();
+        }
+        pane->setWordWrapMode(WrapModeFor(text));
+    });
+}
 
 QString WithoutFrameMarks(QString text)
 {

@@ -1,9 +1,35 @@
 #pragma once
 
+#include <QStringView>
 #include <QTextBrowser>
 #include <QTextEdit>
 
 class TRVStyle;
+
+// The longest stretch of text without a place where a line may break that a
+// pane still wraps at word boundaries. Wrapping at word boundaries lays such a
+// stretch out in time about the square of its length (each of its screen lines
+// looks for the end of the word first), so a pane that holds a longer stretch
+// wraps anywhere instead, which lays out in time linear in the length (the
+// mode is the whole pane's, so ordinary words in that pane may then be cut at
+// a line end too). Words of ordinary text are far shorter. Only the display
+// differs: the pane's text is the same either way.
+inline constexpr qsizetype MaxUnbrokenRun = 500;
+
+// Whether the text holds a piece longer than MaxUnbrokenRun characters between
+// two line-break opportunities (Unicode line breaking, as the layout uses it;
+// the space or hyphen that ends a piece counts with it).
+bool HasLongUnbrokenRun(QStringView text);
+
+// The wrap mode a pane uses for text: anywhere when it holds a long unbroken
+// run, else at word boundaries, and anywhere inside a word only when a single
+// word is wider than the pane.
+QTextOption::WrapMode WrapModeFor(QStringView text);
+
+// Keeps the pane's wrap mode fitted to what its document holds, after every
+// change of the document, however it is made (typing, paste, drop, undo, a
+// file appended). Both pane classes do this from their construction.
+void FollowContentWrapMode(QTextEdit *pane);
 
 // The source pane: an editor that takes pasted and dropped text as plain text.
 class TRichViewEdit : public QTextEdit

@@ -1,12 +1,15 @@
+#include "panes/Documents.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -62,6 +65,13 @@ private slots:
     void clear();
     void styleChangeKeepsContent();
     void sourcePanePastesPlainText();
+
+    void longUnbrokenRun_data();
+    void longUnbrokenRun();
+    void wrapModeFollowsText_data();
+    void wrapModeFollowsText();
+    void wrapModeFollowsEdits();
+    void ordinaryTextWrapsAtWordEnds();
 };
 
 void TestPanes::paneText_data()
@@ -248,6 +258,138 @@ void TestPanes::sourcePanePastesPlainText()
     QCOMPARE(pane.toPlainText(), QString::fromUtf8("a\uFFFDb\uFFFDc"));
     QVERIFY(pane.document()->rootFrame()->childFrames().isEmpty());
     QCOMPARE(pane.document()->blockCount(), 1);
+}
+
+void TestPanes::longUnbrokenRun_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isLong");
+    // A piece between two places to break counts with the space or hyphen
+    // that ends it.
+    const QString run(MaxUnbrokenRun, u'x');
+    const QString shorter(MaxUnbrokenRun - 1, u'x');
+    const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(40);
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("words") << words << false;
+    QTest::newRow("run at the limit") << run << false;
+    QTest::newRow("run past the limit") << run + "x" << true;
+    QTest::newRow("long run among words") << words + run + "yz " + words << true;
+    QTest::newRow("long run at the end") << words + run + "y" << true;
+    QTest::newRow("two runs at the limit") << shorter + " " + run << false;
+    QTest::newRow("runs split by a paragraph end") << shorter + QChar::ParagraphSeparator + run << false;
+    QTest::newRow("runs split by a hyphen") << shorter + "-" + run << false;
+    QTest::newRow("no-break spaces do not break") << QString(run).replace(250, 1, QChar::Nbsp) + "xy" << true;
+    QTest::newRow("ideographs break anywhere") << QString::fromUtf8("\u4E2D\u6587").repeated(600) << false;
+    QTest::newRow("Vietnamese") << QString::fromUtf8("Xin chào thế giới. ").repeated(100) << false;
+}
+
+void TestPanes::longUnbrokenRun()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isLong);
+    QCOMPARE(HasLongUnbrokenRun(text), isLong);
+    QCOMPARE(WrapModeFor(text), isLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TestPanes::wrapModeFollowsText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+    const QString words = QStringLiteral("hello world, the quick brown fox");
+    const QString run(3 * MaxUnbrokenRun, u'x');
+    for (const char *path : {"fill source", "fill result", "message in result", "paste", "append file", "typing"}) {
+        QTest::addRow("%s: words", path) << path << words << false;
+        QTest::addRow("%s: long run", path) << path << words + " " + run + " " + words << true;
+    }
+}
+
+// Every way text reaches a pane leaves it with the wrap mode that lays the
+// text out in linear time, in force in the document, and the text unchanged.
+void TestPanes::wrapModeFollowsText()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    TRVStyle style;
+    TRichViewEdit source;
+    TRichView result;
+    style.attach(&source);
+    style.attach(&result);
+    QTextEdit *pane = &source;
+    if (path == "fill source") {
+        FillPane(&source, text, style);
+    } else if (path == "fill result") {
+        pane = &result;
+        FillPane(&result, text, style);
+    } else if (path == "message in result") {
+        pane = &result;
+        ShowMessageInPane(&result, text, style);
+    } else if (path == "paste") {
+        QApplication::clipboard()->setText(text);
+        source.paste();
+    } else if (path == "append file") {
+        AppendFileText(&source, text, style);
+    } else {
+        QTest::keyClicks(&source, text);
+    }
+    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QCOMPARE(PaneText(*pane->document()), text);
+    QCOMPARE(pane->wordWrapMode(), mode);
+    QCOMPARE(pane->document()->defaultTextOption().wrapMode(), mode);
+
+    // Emptied, the pane wraps at word boundaries again.
+    ClearPane(pane, style);
+    QCOMPARE(pane->document()->defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TestPanes::wrapModeFollowsEdits()
+{
+    TRVStyle style;
+    TRichViewEdit pane;
+    style.attach(&pane);
+    const QString run(MaxUnbrokenRun - 1, u'x');
+    FillPane(&pane, "a " + run + " bc", style);
+    QCOMPARE(pane.document()->defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // Deleting the space after the run makes it one character too long...
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(1 + int(MaxUnbrokenRun));
+    cursor.deleteChar();
+    QCOMPARE(pane.document()->defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+    // ...undoing that gives it back its place to break,
+    pane.undo();
+    QCOMPARE(PaneText(*pane.document()), "a " + run + " bc");
+    QCOMPARE(pane.document()->defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // and a long run in another paragraph than the one edited counts as well.
+    FillPane(&pane, "a\r\n" + run + "xy", style);
+    QCOMPARE(pane.document()->defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+    cursor.setPosition(0);
+    cursor.insertText("b ");
+    QCOMPARE(pane.document()->defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(PaneText(*pane.document()), "b a\r\n" + run + "xy");
+}
+
+// Wrapping words of ordinary text stay whole: each screen line but the last
+// ends after a space.
+void TestPanes::ordinaryTextWrapsAtWordEnds()
+{
+    TRVStyle style;
+    TRichView pane;
+    style.attach(&pane);
+    pane.resize(300, 200);
+    pane.show();
+    const QString text = QStringLiteral("Lexorvia translates between English and Vietnamese sentences. ").repeated(8);
+    FillPane(&pane, text, style);
+    const QTextBlock block = pane.document()->begin();
+    pane.document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    const QTextLayout *layout = block.layout();
+    QVERIFY(layout->lineCount() > 4);
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        QCOMPARE(block.text().at(line.textStart() + line.textLength() - 1), u' ');
+    }
+    QCOMPARE(PaneText(*pane.document()), text.trimmed());
 }
 
 QTEST_MAIN(TestPanes)

@@ -1,0 +1,177 @@
+// Long runs of text without spaces, and a long text with spaces for
+// comparison, reaching the panes the ways the program receives text: a reply
+// from the (local) server, Open of a file, the automatic paste and a paste
+// into the source pane. One case per run, so that the peak memory is the
+// case's own:
+//
+//   bench_longruns <case>      cases: reply-x, reply-ab, reply-words, open-ab, autopaste-x, paste-x
+//
+// prints the time from the command until the pane shows the whole text laid
+// out, the longest time the event loop was held meanwhile, the peak resident
+// memory, and whether the pane gives back exactly the text.
+#include "common.h"
+#include "platform/Application.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/FileDialog.h"
+#include "settings/Params.h"
+#include "shell/frm_Main.h"
+#include "support/TestServer.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+QString repeated(const QString &piece, qsizetype size)
+{
+    QString text;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    text.truncate(size);
+    return text;
+}
+
+// A reply of the service with the text cut into segments.
+QByteArray replyOf(const QString &text, qsizetype segment)
+{
+    QByteArray json = "[[";
+    for (qsizetype at = 0; at < text.size(); at += segment) {
+        if (at > 0)
+            json += ',';
+        json += "[\"" + text.mid(at, segment).toUtf8() + "\",\"x\"]";
+    }
+    return json + "],null,\"en\"]";
+}
+
+// Whether the pane's document is laid out to its end.
+bool laidOut(QTextEdit *pane)
+{
+    const QTextBlock last = pane->document()->lastBlock();
+    return last.layout() && last.layout()->lineCount() > 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s reply-x|reply-ab|reply-words|open-ab|autopaste-x|paste-x\n", argv[0]);
+        return 2;
+    }
+    const QByteArray which = argv[1];
+    Application app(argc, argv);
+    ErrorDisplay::setSink([](const QString &text) {
+        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
+        std::exit(1);
+    });
+    TestServer server;
+    QTemporaryDir dir;
+    TfrmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    SettingsFileName.clear();
+    TranslateBaseUrl = server.baseUrl();
+    auto *source = window.findChild<QTextEdit *>(QStringLiteral("E1"));
+    auto *result = window.findChild<QTextEdit *>(QStringLiteral("E2"));
+
+    QString text;
+    QTextEdit *pane = result;
+    std::function<void()> command;
+    if (which.startsWith("reply-")) {
+        if (which == "reply-x")
+            text = QString(629146, u'x');
+        else if (which == "reply-ab")
+            text = repeated(QStringLiteral("ab"), 2000000);
+        else
+            text = repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
+        server.setDefaultReply(TestServer::Reply::text(replyOf(text, which == "reply-x" ? text.size() : 1000)));
+        window.SetPaneText(0, QStringLiteral("hello"));
+        auto *translate = window.findChild<QAbstractButton *>(QStringLiteral("btnTrans"));
+        command = [translate] { translate->click(); };
+    } else if (which == "open-ab") {
+        text = repeated(QStringLiteral("ab"), 1800000);
+        const QString path = dir.filePath(QStringLiteral("ab.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size())
+            return 1;
+        file.close();
+        FileDialog::setAnswer([path](const FileDialog &) { return path; });
+        pane = source;
+        auto *open = window.findChild<QAbstractButton *>(QStringLiteral("btnOpen"));
+        command = [open] { open->click(); };
+    } else if (which == "autopaste-x" || which == "paste-x") {
+        text = QString(300000, u'x');
+        QGuiApplication::clipboard()->setText(text);
+        pane = source;
+        if (which == "autopaste-x")
+            command = [&window] { window.PasteFromClipboard(0, true); };
+        else
+            command = [source] { source->setFocus(); source->paste(); };
+    } else {
+        std::fprintf(stderr, "unknown case %s\n", which.constData());
+        return 2;
+    }
+
+    // The event loop ticks every 5 ms; the longest gap between two ticks is
+    // the longest time it was held.
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    double shown = -1, stableSince = -1;
+    QSizeF lastSize;
+    int steady = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Shown: the pane holds the text (plus what it held), laid out to its
+        // end, and its size has stopped changing (no layout left to do).
+        if (pane->document()->characterCount() <= text.size() || !laidOut(pane))
+            return;
+        const QSizeF size = pane->document()->documentLayout()->documentSize();
+        if (size != lastSize || stableSince < 0) {
+            stableSince = double(clock.nsecsElapsed()) / 1e6;
+            steady = 0;
+        }
+        lastSize = size;
+        if (++steady == 4 && shown < 0) {
+            shown = stableSince;
+            QCoreApplication::quit();
+        }
+    });
+    clock.start();
+    ticker.start(5);
+    watch.start(10);
+    QTimer::singleShot(0, [&] {
+        clock.restart();
+        lastTick = 0;
+        command();
+    });
+    QCoreApplication::exec();
+    ticker.stop();
+
+    const QString back = window.GetPaneText(pane == source ? 0 : 1);
+    const bool exact = back == text;
+    double now = 0, peak = 0;
+    bench::residentMiB(now, peak);
+    std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms  peak RSS %6.1f MiB  "
+                "wrap %s  text %s\n",
+                which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, peak,
+                pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
+                exact ? "exact" : "CHANGED");
+    return exact ? 0 : 1;
+}
