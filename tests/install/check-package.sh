@@ -62,10 +62,14 @@ for needed in libc6 libqt6widgets6 libcurl4 qt6-qpa-plugins ca-certificates; do
 done
 mkdir "$tmp/control"
 dpkg-deb -e "$deb" "$tmp/control"
+scripts=0
 for script in preinst postinst prerm postrm; do
-  [[ -e $tmp/control/$script ]] && fail "the package has a $script script: $(cat "$tmp/control/$script")"
+  if [[ -e $tmp/control/$script ]]; then
+    fail "the package has a $script script: $(cat "$tmp/control/$script")"
+    scripts=1
+  fi
 done
-pass "version $version, no maintainer scripts"
+((scripts)) || pass "no maintainer scripts"
 
 # --- Documentation -------------------------------------------------------------
 
