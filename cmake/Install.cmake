@@ -9,6 +9,10 @@
 #   share/applications/lexorvia.desktop
 #   share/icons/hicolor/scalable/apps/lexorvia.svg
 #   share/metainfo/example.lexorvia.Lexorvia.metainfo.xml
+#   share/icons/hicolor/NxN/apps/lexorvia.png   the icon at 16 to 256 pixels
+#   share/man/man1/lexorvia.1.gz                the manual page
+#   share/doc/lexorvia/copyright, changelog.gz  Debian's copyright file and the
+#                                               changelog
 #
 # The program's folder is not writable for the people who use an installed
 # copy, so the settings live in ~/.config/Lexorvia/ (see LocateSettingsFile).
@@ -42,6 +46,33 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/lexorvia.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${LEXORVIA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/appicon/lexorvia-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME lexorvia.png)
+endforeach()
+
+# The manual page and the changelog go compressed as Debian wants them: gzip
+# -9n, which leaves the name and the time out of the file, so the same text
+# always gives the same bytes.
+find_program(LEXORVIA_GZIP gzip REQUIRED)
+mark_as_advanced(LEXORVIA_GZIP)
+set(lexorvia_gzipped)
+foreach(doc lexorvia.1 changelog)
+  set(plain ${CMAKE_BINARY_DIR}/packaging/${doc})
+  add_custom_command(OUTPUT ${plain}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${doc} ${plain}
+    COMMAND ${LEXORVIA_GZIP} -9nf ${plain}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${doc}
+    COMMENT "Compressing ${doc}"
+    VERBATIM)
+  list(APPEND lexorvia_gzipped ${plain}.gz)
+endforeach()
+add_custom_target(lexorvia_docs ALL DEPENDS ${lexorvia_gzipped})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/lexorvia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
+# The package's version has no Debian revision (a native package), so its
+# changelog is changelog.gz.
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
 
 # The Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME lexorvia)
@@ -74,14 +105,22 @@ set(lexorvia_runtime_depends "qt6-qpa-plugins, fonts-liberation2, fonts-wine, ca
 # The shared libraries the program and the module link become dependencies
 # through dpkg-shlibdeps (dpkg-dev) when it is there; otherwise they are named
 # by hand, as dpkg-shlibdeps finds them on Debian 12.
+#
+# CPack's own dpkg-shlibdeps step is not used: seeing a shared object under
+# /usr/lib (the module), it adds postinst and postrm scripts that run ldconfig,
+# which a private module loaded by path never needs. cmake/DebianDepends.cmake
+# runs dpkg-shlibdeps itself when cpack starts.
 find_program(LEXORVIA_DPKG_SHLIBDEPS dpkg-shlibdeps)
-find_program(LEXORVIA_FILE file)
-mark_as_advanced(LEXORVIA_DPKG_SHLIBDEPS LEXORVIA_FILE)
-if(LEXORVIA_DPKG_SHLIBDEPS AND LEXORVIA_FILE)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+mark_as_advanced(LEXORVIA_DPKG_SHLIBDEPS)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+if(LEXORVIA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}")
+  set(CPACK_LEXORVIA_DPKG_SHLIBDEPS ${LEXORVIA_DPKG_SHLIBDEPS})
+  # Where the build puts them (cpack reads no generator expressions).
+  set(CPACK_LEXORVIA_ELF_FILES ${CMAKE_BINARY_DIR}/lexorvia ${CMAKE_BINARY_DIR}/MorvaneSys.DLL)
+  set(CPACK_LEXORVIA_WORK_DIR ${CMAKE_BINARY_DIR}/deb-shlibdeps)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
 else()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}, libc6 (>= 2.34), \
 libcurl4 (>= 7.68.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), \
 libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11)")

@@ -11,6 +11,15 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // as they are freed, instead of staying with the allocator after a peak.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     setApplicationName(QStringLiteral("Lexorvia"));
+    setWindowIcon(programIcon());
+}
+
+QIcon Application::programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/appicon/lexorvia-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 // The application object. Whatever a handler throws ends here: the failure's
 // text goes to the default error display and the program carries on with the
-// next event.
+// next event. It also gives every window (dialogs and message boxes included)
+// the program's icon, unless a window sets one of its own.
 class Application : public QApplication
 {
     Q_OBJECT
 public:
     Application(int &argc, char **argv);
+
+    // The program's icon at 16, 32, 48, 64, 128 and 256 pixels, compiled in.
+    static QIcon programIcon();
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

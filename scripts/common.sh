@@ -8,6 +8,7 @@ LEXORVIA_PACKAGES=(
   xvfb xauth
   fonts-liberation2 fonts-wine
   poppler-utils
+  lintian desktop-file-utils
 )
 
 lexorvia_missing_packages() {

@@ -606,6 +606,11 @@ void TfrmMain::btnOpenClick()
     AppendFileText(E1, DecodeTextFile(ReadWholeFile(path)), *m_style);
 }
 
+void TfrmMain::OpenIntoSource(const QString &path)
+{
+    AppendFileText(E1, DecodeTextFile(ReadWholeFile(path)), *m_style);
+}
+
 void TfrmMain::btnSaveClick(int tag)
 {
     if (tag != 0 && tag != 1)

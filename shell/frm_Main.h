@@ -43,6 +43,9 @@ public:
     // The clipboard's text into a pane: explicit (a Paste command) or automatic
     // (on activation, when AutoPaste is on).
     void PasteFromClipboard(int tag, bool automatic);
+    // Adds a file to the end of the source pane as the Open button does; a file
+    // that cannot be read throws and leaves the pane as it was.
+    void OpenIntoSource(const QString &path);
 
     const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }

@@ -101,6 +101,10 @@ if [[ -f $desktop ]]; then
   [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] \
     || fail "the desktop entry's Icon ($icon) is not in share/icons/hicolor/scalable/apps"
   grep -qx 'Type=Application' "$desktop" || fail "the desktop entry is no application"
+  # Files handed over by the desktop ("Open With") reach the program.
+  [[ $exec_line == 'lexorvia %F' ]] || fail "the desktop entry's Exec ($exec_line) takes no files (lexorvia %F)"
+  mime=$(sed -n 's/^MimeType=//p' "$desktop")
+  [[ ";$mime" == *';text/plain;'* ]] || fail "the desktop entry's MimeType ($mime) lacks text/plain"
   pass "desktop entry, Exec=$exec_line Icon=$icon"
 else
   fail "share/applications/lexorvia.desktop is missing"
@@ -112,6 +116,18 @@ if [[ -f $svg ]] && grep -q '<svg[ >]' "$svg" && grep -q 'viewBox=' "$svg"; then
 else
   fail "share/icons/hicolor/scalable/apps/lexorvia.svg is missing or no scalable SVG picture"
 fi
+
+# png_size FILE: "WIDTHxHEIGHT" from a PNG file's header, empty for anything else.
+png_size() {
+  [[ -f $1 && $(od -An -tx1 -N8 "$1" | tr -d ' ') == 89504e470d0a1a0a ]] || return
+  local b
+  read -r -a b <<<"$(od -An -tu1 -j16 -N8 "$1")"
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+for size in 16 32 48 64 128 256; do
+  png=share/icons/hicolor/${size}x$size/apps/lexorvia.png
+  [[ $(png_size "$prefix/$png") == "${size}x$size" ]] || fail "$png is missing or not a $size-pixel PNG picture"
+done
 
 metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
 if [[ ${#metainfo[@]} -eq 1 && -f ${metainfo[0]} ]]; then
@@ -126,9 +142,22 @@ else
   fail "expected one AppStream metainfo file in share/metainfo"
 fi
 
-# Debian's validators, when they are installed.
-if command -v desktop-file-validate >/dev/null && [[ -f $desktop ]]; then
-  out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+# Debian's validators, when they are installed; desktop-file-validate
+# (desktop-file-utils) must be, wherever Debian packages are.
+if command -v desktop-file-validate >/dev/null; then
+  if [[ -f $desktop ]]; then
+    out=$(desktop-file-validate "$desktop" 2>&1)
+    status=$?
+    if ((status == 0)) && [[ -z $out ]]; then
+      pass "desktop-file-validate: no error, no warning"
+    else
+      fail "desktop-file-validate: $out"
+    fi
+  fi
+elif command -v dpkg >/dev/null; then
+  fail "desktop-file-validate is not installed (apt-get install desktop-file-utils)"
+else
+  echo "SKIP: desktop-file-validate is not installed"
 fi
 if command -v appstreamcli >/dev/null && [[ -f ${metainfo[0]} ]]; then
   out=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) || fail "appstreamcli validate: $out"

@@ -1,10 +1,16 @@
 #include "platform/AppError.h"
 #include "platform/Application.h"
+#include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
+#include "settings/Params.h"
+#include "shell/frm_Main.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <stdexcept>
@@ -51,6 +57,8 @@ private slots:
     void programCarriesOnAfterFailure();
     void failureInWidgetHandler();
     void defaultDisplayIsMessageBox();
+    void everyWindowHasTheIcon_data();
+    void everyWindowHasTheIcon();
 };
 
 void TestApplication::exceptionFromHandlerIsShown_data()
@@ -146,6 +154,81 @@ void TestApplication::defaultDisplayIsMessageBox()
     QCOMPARE(caption, QStringLiteral("Lexorvia"));
     QCOMPARE(text, QStringLiteral("Something <b>failed</b>"));
     QCOMPARE(format, Qt::PlainText);
+}
+
+namespace {
+
+// The picture an icon gives at one size, for comparing two icons.
+QImage iconImage(const QIcon &icon, int size)
+{
+    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void TestApplication::everyWindowHasTheIcon_data()
+{
+    // How the window is opened, and whose icon it shows: the program's own
+    // (the application's), or that of the main window, which draws its own
+    // picture of it and passes it on to the boxes shown over it.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("asMainWindow");
+    QTest::newRow("main window") << "main" << true;
+    QTest::newRow("Options") << "miOptions" << false;
+    QTest::newRow("About box") << "miAbout" << false;
+    QTest::newRow("message box over the main window") << "message" << true;
+}
+
+void TestApplication::everyWindowHasTheIcon()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, asMainWindow);
+    ErrorDisplay::setSink({});
+
+    const QIcon program = Application::programIcon();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QCOMPARE(iconImage(program, size).size(), QSize(size, size));
+    QCOMPARE(iconImage(QApplication::windowIcon(), 48), iconImage(program, 48));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TfrmMain main;
+    SettingsFileName = dir.filePath("Zudadir2Evidivezav.ini");
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QApplication::setActiveWindow(&main);
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    QIcon shown;
+    bool inspected = false;
+    auto inspect = [&](QWidget *widget) {
+        QVERIFY(widget);
+        QVERIFY(widget->windowHandle());
+        inspected = true;
+        // What the window system is given, not only what the widget answers.
+        shown = widget->windowHandle()->icon();
+        QCOMPARE(iconImage(widget->windowIcon(), 32), iconImage(shown, 32));
+    };
+    if (window == "main") {
+        inspect(&main);
+    } else {
+        QTimer::singleShot(0, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            inspect(modal);
+            if (modal)
+                modal->close();
+        });
+        if (window == "message")
+            ErrorDisplay::show(QStringLiteral("Something failed"));
+        else
+            main.findChild<PopupMenu *>("pmHelp")->findChild<QAction *>(window)->trigger();
+    }
+    QVERIFY(inspected);
+    QVERIFY(!shown.isNull());
+    const QIcon expected = asMainWindow ? main.windowIcon() : program;
+    QVERIFY(!expected.isNull());
+    for (int size : {16, 32, 48, 256})
+        QCOMPARE(iconImage(shown, size), iconImage(expected, size));
 }
 
 int main(int argc, char **argv)

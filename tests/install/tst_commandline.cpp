@@ -1,0 +1,229 @@
+// The program's command line, run as a user would: the built program started
+// as a child process. --help, --version and bad arguments must answer without
+// a display; files named on the command line must land in the source pane the
+// way the Open button puts them there (tests/install/cmdline_probe.cpp reports
+// what the window shows).
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Program = QStringLiteral(LEXORVIA_PROGRAM);
+const QString Probe = QStringLiteral(LEXORVIA_CMDLINE_PROBE);
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with the arguments in `folder` and a private home; the
+// environment decides whether it may open a window at all.
+Run runProgram(const QStringList &arguments, const QString &folder, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProgram(Program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start();
+    Run run;
+    if (!process.waitForStarted(30000)) {
+        run.err = process.errorString();
+        return run;
+    }
+    // Wide: the machine may be busy, and a window that never closes is caught
+    // by the kill below.
+    if (!process.waitForFinished(90000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        run.err = QStringLiteral("the program did not end within 90 s\n") + QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // No display of any kind: a program that tried to open a window here
+    // would fail to start its toolkit and abort.
+    QProcessEnvironment withoutDisplay() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("HOME"), m_dir.filePath("home"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath("config"));
+        return environment;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath("home"));
+        QVERIFY(QFileInfo(Program).isExecutable());
+    }
+
+    void information_data();
+    void information();
+    void badArguments_data();
+    void badArguments();
+    void filesOpenAtStart_data();
+    void filesOpenAtStart();
+};
+
+void TestCommandLine::information_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // lines of the output, in order
+
+    const QString settings = QFileInfo(Program).absolutePath() + QStringLiteral("/Zudadir2Evidivezav.ini");
+    const QStringList help = {
+        "Usage: lexorvia [FILE...]",
+        "  -h, --help     print this help and exit",
+        "      --version  print the version and exit",
+        "Settings: Zudadir2Evidivezav.ini beside the program when the program's folder",
+        "$XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when XDG_CONFIG_HOME is not set).",
+        "This program uses:",
+        // The build folder can be written to, so the file goes beside the program.
+        "  " + settings,
+    };
+    QTest::newRow("--help") << QStringList{"--help"} << help;
+    QTest::newRow("-h") << QStringList{"-h"} << help;
+    QTest::newRow("--help after a file") << QStringList{"a.txt", "--help"} << help;
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{"Lexorvia 4.0.0"};
+    QTest::newRow("the first option decides") << QStringList{"--version", "--bogus"} << QStringList{"Lexorvia 4.0.0"};
+}
+
+void TestCommandLine::information()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    const Run run = runProgram(arguments, m_dir.path(), withoutDisplay());
+    QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err)));
+    QCOMPARE(run.err, QString());
+    QVERIFY(run.out.endsWith(QLatin1Char('\n')));
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        at = lines.indexOf(line, at);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing or out of order: '%1' in\n%2").arg(line, run.out)));
+    }
+    if (expected.size() == 1)
+        QCOMPARE(run.out, expected.first() + QLatin1Char('\n'));
+    // Nothing was created for the settings.
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("config/Lexorvia")));
+}
+
+void TestCommandLine::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << "lexorvia: unknown option '--bogus'";
+    QTest::newRow("unknown short option") << QStringList{"-x"} << "lexorvia: unknown option '-x'";
+    QTest::newRow("toolkit option") << QStringList{"-platform", "offscreen"} << "lexorvia: unknown option '-platform'";
+    QTest::newRow("after a file") << QStringList{"a.txt", "--verison"} << "lexorvia: unknown option '--verison'";
+    QTest::newRow("a lone dash") << QStringList{"-"} << "lexorvia: unknown option '-'";
+    QTest::newRow("an empty name") << QStringList{""} << "lexorvia: an empty file name";
+}
+
+void TestCommandLine::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = runProgram(arguments, m_dir.path(), withoutDisplay());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, message + QStringLiteral("\nTry 'lexorvia --help' for more information.\n"));
+}
+
+void TestCommandLine::filesOpenAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("source");     // the source pane's text, lines joined by \n
+    QTest::addColumn<QStringList>("boxes");  // the message boxes shown, in order
+
+    // Files in the test folder (the program runs there): names relative to it.
+    const QString dir = m_dir.path();
+    QTest::newRow("no file") << QStringList{} << "" << QStringList{};
+    // utf8.txt ends in a line break, which the pane keeps.
+    QTest::newRow("UTF-8") << QStringList{"utf8.txt"} << QString::fromUtf8("Xin chào thế giới\n") << QStringList{};
+    QTest::newRow("in order, each decoded as Open does")
+        << QStringList{"utf16.txt", "cp1252.txt", "utf8.txt"}
+        << QString::fromUtf8("two\nlines\ncafé – 1\nXin chào thế giới\n") << QStringList{};
+    QTest::newRow("absolute path") << QStringList{dir + "/cp1252.txt"} << QString::fromUtf8("café – 1")
+                                   << QStringList{};
+    QTest::newRow("a missing file is reported, the next one opens")
+        << QStringList{"utf8.txt", "missing.txt", "cp1252.txt"}
+        << QString::fromUtf8("Xin chào thế giới\n\ncafé – 1")
+        << QStringList{"Cannot read " + dir + "/missing.txt: No such file or directory"};
+    QTest::newRow("a folder") << QStringList{"folder"} << ""
+                              << QStringList{"Cannot read " + dir + "/folder: Is a directory"};
+    QTest::newRow("a name starting with a dash after --")
+        << QStringList{"--", "-dash.txt", "--version"} << "dash\nversion"
+        << QStringList{"Cannot read " + dir + "/--version: No such file or directory"};
+}
+
+void TestCommandLine::filesOpenAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, source);
+    QFETCH(QStringList, boxes);
+
+    writeFile(m_dir.filePath("utf8.txt"), QString::fromUtf8("Xin chào thế giới\n").toUtf8());
+    QByteArray utf16("\xff\xfe");
+    const QString twoLines = QStringLiteral("two\r\nlines");
+    utf16.append(reinterpret_cast<const char *>(twoLines.utf16()), twoLines.size() * 2);
+    writeFile(m_dir.filePath("utf16.txt"), utf16);
+    writeFile(m_dir.filePath("cp1252.txt"), QByteArray("caf\xe9 \x96 1"));
+    writeFile(m_dir.filePath("-dash.txt"), QByteArray("dash\nversion"));
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), Probe);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    const Run run = runProgram(arguments, m_dir.path(), environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err)));
+
+    QStringList reports;
+    const QString prefix = QStringLiteral("cmdline-probe: ");
+    for (const QString &line : run.err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            reports << line.mid(prefix.size());
+    }
+    QStringList expected;
+    for (const QString &box : boxes)
+        expected << QStringLiteral("box: ") + box;
+    expected << QStringLiteral("source: ") + QString(source).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    QCOMPARE(reports, expected);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+
+#include "tst_commandline.moc"
