@@ -1,0 +1,108 @@
+#!/bin/bash
+# What ./run and ./test ask the build for, with cmake, ctest and dpkg-query
+# replaced by stand-ins that record their calls: ./run builds the program and
+# its resource module and nothing else (no tests, benchmarks or fuzz drivers)
+# and then starts the program with the user's arguments; ./test builds the
+# whole tree and runs ctest.
+#
+# check-scripts.sh SOURCE_DIR
+
+set -u
+source_dir=$1
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() {
+  echo "ok: $*"
+}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/lexorvia-scripts.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+# A copy of the scripts, so that their build folder is a scratch one.
+tree=$tmp/tree
+mkdir -p "$tree/scripts"
+cp "$source_dir/run" "$source_dir/test" "$tree/"
+cp "$source_dir/scripts/common.sh" "$tree/scripts/"
+
+fake=$tmp/bin
+mkdir -p "$fake"
+# Every package counts as installed.
+printf '#!/bin/sh\nprintf "ii "\n' >"$fake/dpkg-query"
+# cmake: a configure call is only logged; a build call logs the targets it was
+# asked for ("all" when none) and leaves a program that logs how it was started.
+cat >"$fake/cmake" <<'FAKE'
+#!/bin/bash
+log=$LEXORVIA_FAKE_LOG
+[[ ${1:-} == --build ]] || { echo "configure" >>"$log/cmake"; exit 0; }
+dir=$2
+shift 2
+targets=()
+while [[ $# -gt 0 ]]; do
+  if [[ $1 == --target ]]; then
+    shift
+    while [[ $# -gt 0 && $1 != -* ]]; do targets+=("$1"); shift; done
+  else
+    shift
+  fi
+done
+((${#targets[@]})) || targets=(all)
+echo "build ${targets[*]}" >>"$log/cmake"
+mkdir -p "$dir"
+printf '#!/bin/sh\necho "$@" >>"%s/started"\n' "$log" >"$dir/lexorvia"
+chmod +x "$dir/lexorvia"
+FAKE
+printf '#!/bin/sh\necho "ctest $*" >>"$LEXORVIA_FAKE_LOG/ctest"\n' >"$fake/ctest"
+chmod +x "$fake"/*
+
+run_script() { # NAME ARGS...: runs the copy's script with the stand-ins first on PATH
+  local name=$1
+  shift
+  rm -rf "$tmp/log" "$tree/build"
+  mkdir -p "$tmp/log"
+  (cd "$tree" && PATH=$fake:$PATH LEXORVIA_FAKE_LOG=$tmp/log DISPLAY=:0 XDG_RUNTIME_DIR=$tmp \
+    "./$name" "$@") >"$tmp/out" 2>&1
+}
+
+# ./run
+if ! run_script run --first "two words"; then
+  fail "./run failed: $(cat "$tmp/out")"
+else
+  builds=$(grep '^build ' "$tmp/log/cmake" 2>/dev/null)
+  targets=$(sed 's/^build //' <<<"$builds" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+  if [[ $targets == "MorvaneSys lexorvia " ]]; then
+    pass "./run builds the program and its resource module only"
+  else
+    fail "./run built: ${builds:-nothing} (expected the targets lexorvia and MorvaneSys alone)"
+  fi
+  if [[ $(cat "$tmp/log/started" 2>/dev/null) == "--first two words" ]]; then
+    pass "./run starts the program with the user's arguments"
+  else
+    fail "./run started the program as: $(cat "$tmp/log/started" 2>/dev/null || echo never)"
+  fi
+fi
+
+# ./test
+if ! run_script test; then
+  fail "./test failed: $(cat "$tmp/out")"
+else
+  if [[ $(grep '^build ' "$tmp/log/cmake" 2>/dev/null) == "build all" ]]; then
+    pass "./test builds the whole tree"
+  else
+    fail "./test built: $(grep '^build ' "$tmp/log/cmake" 2>/dev/null || echo nothing) (expected all)"
+  fi
+  if [[ -s $tmp/log/ctest && ! -e $tmp/log/started ]]; then
+    pass "./test runs ctest and does not start the program"
+  else
+    fail "./test: ctest run: $(cat "$tmp/log/ctest" 2>/dev/null || echo no); program started: \
+$([[ -e $tmp/log/started ]] && echo yes || echo no)"
+  fi
+fi
+
+if ((failures)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
