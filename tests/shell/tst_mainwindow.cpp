@@ -10,7 +10,9 @@
 #include <QClipboard>
 #include <QDate>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -100,6 +102,8 @@ private slots:
     void contextMenuActsOnItsPane();
     void paste();
     void automaticPaste();
+    void automaticPasteAfterAResult_data();
+    void automaticPasteAfterAResult();
     void enterPressesTranslate();
 };
 
@@ -531,6 +535,40 @@ void TestMainWindow::automaticPaste()
     QCoreApplication::sendEvent(&window, &activate);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("last result"));
+}
+
+void TestMainWindow::automaticPasteAfterAResult_data()
+{
+    QTest::addColumn<QString>("clipboard"); // what the clipboard holds when the window becomes active
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("a picture, no text") << "picture";
+    QTest::newRow("the last result") << "last result";
+}
+
+void TestMainWindow::automaticPasteAfterAResult()
+{
+    QFETCH(QString, clipboard);
+    TfrmMain &window = start("[General]\r\nAutoPaste=1\r\n");
+    QClipboard *board = QGuiApplication::clipboard();
+    // A paste into the result pane makes its text the last result.
+    board->setText("last result");
+    click("btnPaste2");
+    QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
+    window.SetPaneText(0, "kept");
+
+    if (clipboard == "empty") {
+        board->clear();
+    } else if (clipboard == "picture") {
+        auto *data = new QMimeData;
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        data->setImageData(picture);
+        board->setMimeData(data);
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    QTest::qWait(30);
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 }
 
 void TestMainWindow::enterPressesTranslate()
