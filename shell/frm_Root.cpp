@@ -91,10 +91,23 @@ void TfrmRoot::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool TfrmRoot::event(QEvent *event)
+{
+    // Restoring a minimized form shows it again through the window system:
+    // the form was never closed, so that is no new showing, and a form's show
+    // handler (which fills its controls) does not run.
+    if (event->type() == QEvent::Show && event->spontaneous())
+        return true;
+    return QWidget::event(event);
+}
+
 void TfrmRoot::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_modalLoop)
+    // Only a real hide (a close) ends a modal showing. A minimize is a hide
+    // that the window system sends: the form stays open, unchanged, and comes
+    // back when it is restored.
+    if (m_modalLoop && !event->spontaneous())
         m_modalLoop->quit();
 }
 

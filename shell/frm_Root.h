@@ -38,6 +38,10 @@ protected:
     void setDefaultButton(QPushButton *button);
     void setCancelButton(QPushButton *button);
 
+    // A form's show event comes when the form is shown, not when the window
+    // system shows it again after a minimize; a minimize does not end a modal
+    // showing either.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

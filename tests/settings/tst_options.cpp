@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,6 +102,7 @@ private slots:
     void unwritableSettings();
     void windowReloadsAfterwards();
     void languageFile();
+    void minimizeKeepsItOpen();
 };
 
 void TestOptions::opensAsStored()
@@ -343,6 +345,41 @@ void TestOptions::languageFile()
         ok(d);
     });
     QCOMPARE(readBytes(m_dir.filePath("English.ini")), before); // nothing written
+}
+
+void TestOptions::minimizeKeepsItOpen()
+{
+    start(QByteArray());
+    // Minimized as a window manager does it, the dialog stays open with what
+    // the user changed; it comes back as it was, and only closing saves.
+    QStringList seen;
+    QPointer<TfrmOptions> dialog;
+    QTimer::singleShot(0, this, [&] {
+        dialog = qobject_cast<TfrmOptions *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTest::mouseClick(in<QCheckBox>(*dialog, "chkAutoPaste"), Qt::LeftButton);
+        dialog->setWindowState(Qt::WindowMinimized);
+        QTimer::singleShot(100, this, [&] {
+            if (!dialog)
+                return;
+            seen << "open while minimized";
+            if (QFile::exists(SettingsFileName))
+                seen << "written while minimized";
+            dialog->setWindowState(Qt::WindowNoState);
+            dialog->show();
+            QTimer::singleShot(50, this, [&] {
+                if (!dialog)
+                    return;
+                if (dialog->isVisible() && in<QCheckBox>(*dialog, "chkAutoPaste")->isChecked())
+                    seen << "back unchanged";
+                dialog->close();
+            });
+        });
+    });
+    m_window->findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
+    QCOMPARE(seen, QStringList({"open while minimized", "back unchanged"}));
+    QVERIFY(file().contains("AutoPaste=1\r\n"));
+    QVERIFY(Settings.AutoPaste);
 }
 
 int main(int argc, char **argv)
