@@ -77,7 +77,7 @@ void TfrmRoot::placeAtCentreOf(const QWidget *owner)
     // Until it is shown, the window system has not told this form how wide its
     // frame is: it gets the owner's, as both carry the same title bar and
     // border. Once shown, its own frame counts.
-    QMargins frame = isVisible() ? frameMargins(*this) : frameMargins(*ownerWindow);
+    const QMargins frame = isVisible() ? frameMargins(*this) : frameMargins(*ownerWindow);
     const QScreen *screen = ownerWindow->screen();
     move(CentredFramePosition(ownerFrame, size(), frame, screen ? screen->availableGeometry() : QRect()));
 }
