@@ -54,7 +54,8 @@ void TRichView::mousePressEvent(QMouseEvent *event)
 void TRichView::reportLink(const QUrl &link)
 {
     // The item clicked: the link run under the press, or, when the link was
-    // chosen with the keyboard, the selected one.
+    // chosen with the keyboard, the selected one. A run ends where the next
+    // begins: a position equal to its end belongs to the item after it.
     const QString href = link.toString();
     QTextCursor selection = textCursor();
     const int at = selection.hasSelection() ? selection.selectionStart() : m_pressedAt;
@@ -63,7 +64,7 @@ void TRichView::reportLink(const QUrl &link)
         const QTextFragment fragment = it.fragment();
         const int start = fragment.position();
         const int end = start + fragment.length();
-        if (fragment.charFormat().isAnchor() && at >= start && at <= end) {
+        if (fragment.charFormat().isAnchor() && at >= start && at < end) {
             emit linkActivated(fragment.text());
             return;
         }

@@ -11,9 +11,11 @@ void EnsureFormFonts()
     done = true;
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
         return;
-    for (const char *file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        const QString path = QString::fromLatin1(file);
-        if (QFile::exists(path))
-            QFontDatabase::addApplicationFont(path);
-    }
+    // Only the regular face. The bold file that comes with it draws regular
+    // strokes in other letter shapes, so bold captions would look like a
+    // plain fallback font; without it, bold Tahoma is the regular face
+    // emboldened, which keeps the letter shapes.
+    const QString path = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(path))
+        QFontDatabase::addApplicationFont(path);
 }

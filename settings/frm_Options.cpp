@@ -49,7 +49,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setWindowTitle(QStringLiteral("Options"));
     setFixedClientSize(457, 283);
     if (centreOn)
-        move(centreOn->geometry().center() - QPoint(width() / 2, height() / 2));
+        placeAtCentreOf(centreOn);
 
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -575,6 +575,7 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
 void TfrmMain::TranslateOk()
 {
     QString translation;
+    bool understood = false;
     const bool shown = endTranslating([&] {
         const ParsedReply reply = ParseReply(takeReply());
         if (reply.message.isEmpty())
@@ -582,10 +583,13 @@ void TfrmMain::TranslateOk()
         else
             ShowPaneMessage(1, reply.message);
         translation = reply.translation;
+        understood = reply.message.isEmpty();
     });
     if (!shown)
         return;
-    if (Settings.AutoCopy) {
+    // Only a translation goes to the clipboard, an empty one included; a
+    // failure message leaves whatever the user had there.
+    if (Settings.AutoCopy && understood) {
         m_lastResultText = translation;
         WriteClipboardText(translation);
     }

@@ -12,6 +12,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace {
+
+// The width of the window system's frame around a window's client area on each
+// side; none while the window has no frame (not shown, or no window manager).
+QMargins frameMargins(const QWidget &window)
+{
+    const QRect client = window.geometry();
+    const QRect frame = window.frameGeometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+} // namespace
+
 TfrmRoot::TfrmRoot(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     EnsureFormFonts();
@@ -40,6 +54,32 @@ void TfrmRoot::setFixedClientSize(int width, int height)
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
     }
+}
+
+QPoint CentredFramePosition(const QRect &ownerFrame, const QSize &clientSize, const QMargins &frame,
+                            const QRect &screenArea)
+{
+    const QSize frameSize = clientSize.grownBy(frame);
+    QPoint at(ownerFrame.x() + (ownerFrame.width() - frameSize.width()) / 2,
+              ownerFrame.y() + (ownerFrame.height() - frameSize.height()) / 2);
+    if (screenArea.isValid()) {
+        // Kept on the screen, the title bar first.
+        at.setX(qMax(screenArea.left(), qMin(at.x(), screenArea.x() + screenArea.width() - frameSize.width())));
+        at.setY(qMax(screenArea.top(), qMin(at.y(), screenArea.y() + screenArea.height() - frameSize.height())));
+    }
+    return at;
+}
+
+void TfrmRoot::placeAtCentreOf(const QWidget *owner)
+{
+    const QWidget *ownerWindow = owner->window();
+    const QRect ownerFrame = ownerWindow->frameGeometry();
+    // Until it is shown, the window system has not told this form how wide its
+    // frame is: it gets the owner's, as both carry the same title bar and
+    // border. Once shown, its own frame counts.
+    const QMargins frame = isVisible() ? frameMargins(*this) : frameMargins(*ownerWindow);
+    const QScreen *screen = ownerWindow->screen();
+    move(CentredFramePosition(ownerFrame, size(), frame, screen ? screen->availableGeometry() : QRect()));
 }
 
 int TfrmRoot::ShowModal()
@@ -91,10 +131,23 @@ void TfrmRoot::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool TfrmRoot::event(QEvent *event)
+{
+    // Restoring a minimized form shows it again through the window system:
+    // the form was never closed, so that is no new showing, and a form's show
+    // handler (which fills its controls) does not run.
+    if (event->type() == QEvent::Show && event->spontaneous())
+        return true;
+    return QWidget::event(event);
+}
+
 void TfrmRoot::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_modalLoop)
+    // Only a real hide (a close) ends a modal showing. A minimize is a hide
+    // that the window system sends: the form stays open, unchanged, and comes
+    // back when it is restored.
+    if (m_modalLoop && !event->spontaneous())
         m_modalLoop->quit();
 }
 

@@ -6,6 +6,13 @@
 class QEventLoop;
 class QPushButton;
 
+// Where a window whose client area has the given size and whose frame adds the
+// given margins goes so that its frame is centred on an owner's frame: the
+// frame's top-left corner. With a valid screen area, the frame is kept inside
+// it (its top-left corner first, when it is larger).
+QPoint CentredFramePosition(const QRect &ownerFrame, const QSize &clientSize, const QMargins &frame,
+                            const QRect &screenArea);
+
 // The base of every form of the program: Tahoma 9 points, the button-face
 // colour, centred on the screen, hints shown.
 class TfrmRoot : public QWidget
@@ -38,6 +45,10 @@ protected:
     void setDefaultButton(QPushButton *button);
     void setCancelButton(QPushButton *button);
 
+    // A form's show event comes when the form is shown, not when the window
+    // system shows it again after a minimize; a minimize does not end a modal
+    // showing either.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -50,6 +61,9 @@ protected:
     // Gives the form a fixed client area and places it in the centre of the
     // screen.
     void setFixedClientSize(int width, int height);
+    // Places the form, frame and all, at the centre of the owner's window,
+    // frame and all; call it once the form has its size.
+    void placeAtCentreOf(const QWidget *owner);
 
 private:
     QPointer<QPushButton> m_defaultButton;

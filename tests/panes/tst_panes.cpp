@@ -72,6 +72,8 @@ private slots:
     void wrapModeFollowsText();
     void wrapModeFollowsEdits();
     void ordinaryTextWrapsAtWordEnds();
+    void linkClickOpensItsOwnItem_data();
+    void linkClickOpensItsOwnItem();
 };
 
 void TestPanes::paneText_data()
@@ -390,6 +392,49 @@ void TestPanes::ordinaryTextWrapsAtWordEnds()
         QCOMPARE(block.text().at(line.textStart() + line.textLength() - 1), u' ');
     }
     QCOMPARE(PaneText(*pane.document()), text.trimmed());
+void TestPanes::linkClickOpensItsOwnItem_data()
+{
+    // The result pane holds "see " + "www.a.com" + "b@c.de" + " tail": two link
+    // items side by side, each a run of its own in a link style.
+    QTest::addColumn<int>("character"); // the clicked character's index in the paragraph
+    QTest::addColumn<double>("where");  // across that character, 0 its left edge, 1 its right edge
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("first item, first character") << 4 << 0.5 << "www.a.com";
+    QTest::newRow("first item, right half of its last character") << 12 << 0.8 << "www.a.com";
+    QTest::newRow("second item, left half of its first character") << 13 << 0.2 << "b@c.de";
+    QTest::newRow("second item, right half of its first character") << 13 << 0.8 << "b@c.de";
+    QTest::newRow("second item, right half of its last character") << 18 << 0.8 << "b@c.de";
+}
+
+void TestPanes::linkClickOpensItsOwnItem()
+{
+    QFETCH(int, character);
+    QFETCH(double, where);
+    QFETCH(QString, opened);
+
+    TRichView view;
+    m_style.attach(&view);
+    view.resize(400, 100);
+    QTextCursor cursor(view.document());
+    cursor.insertText("see ", m_style.charFormat(0));
+    for (const auto &[text, style] : {std::pair{QStringLiteral("www.a.com"), 4}, {QStringLiteral("b@c.de"), 5}}) {
+        QTextCharFormat link = m_style.charFormat(style);
+        link.setAnchorHref(text);
+        cursor.insertText(text, link);
+    }
+    cursor.insertText(" tail", m_style.charFormat(0));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QTextLayout *layout = view.document()->firstBlock().layout();
+    const QTextLine line = layout->lineAt(0);
+    const qreal left = line.cursorToX(character);
+    const qreal right = line.cursorToX(character + 1);
+    const QPointF at = layout->position() + QPointF(left + (right - left) * where, line.y() + line.height() / 2);
+    QSignalSpy links(&view, &TRichView::linkActivated);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.first().first().toString(), opened);
 }
 
 QTEST_MAIN(TestPanes)

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -108,6 +109,10 @@ private slots:
     void passwordLeavesFileOwnerOnly();
     void hugeSettingsFileIsLeftAlone();
     void hugeLanguageFileIsNotApplied();
+    void minimizeKeepsItOpen();
+    void framePlacement_data();
+    void framePlacement();
+    void opensCentredOnTheWindow();
 };
 
 void TestOptions::opensAsStored()
@@ -466,6 +471,92 @@ void TestOptions::hugeLanguageFileIsNotApplied()
     const QString refused = "Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)";
     QCOMPARE(m_errors, QStringList{refused});
     QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
+void TestOptions::minimizeKeepsItOpen()
+{
+    start(QByteArray());
+    // Minimized as a window manager does it, the dialog stays open with what
+    // the user changed; it comes back as it was, and only closing saves.
+    QStringList seen;
+    QPointer<TfrmOptions> dialog;
+    QTimer::singleShot(0, this, [&] {
+        dialog = qobject_cast<TfrmOptions *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTest::mouseClick(in<QCheckBox>(*dialog, "chkAutoPaste"), Qt::LeftButton);
+        dialog->setWindowState(Qt::WindowMinimized);
+        QTimer::singleShot(100, this, [&] {
+            if (!dialog)
+                return;
+            seen << "open while minimized";
+            if (QFile::exists(SettingsFileName))
+                seen << "written while minimized";
+            dialog->setWindowState(Qt::WindowNoState);
+            dialog->show();
+            QTimer::singleShot(50, this, [&] {
+                if (!dialog)
+                    return;
+                if (dialog->isVisible() && in<QCheckBox>(*dialog, "chkAutoPaste")->isChecked())
+                    seen << "back unchanged";
+                dialog->close();
+            });
+        });
+    });
+    m_window->findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
+    QCOMPARE(seen, QStringList({"open while minimized", "back unchanged"}));
+    QVERIFY(file().contains("AutoPaste=1\r\n"));
+    QVERIFY(Settings.AutoPaste);
+}
+
+void TestOptions::framePlacement_data()
+{
+    QTest::addColumn<QRect>("ownerFrame");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    // The main window's frame under a window manager: client 528 x 545 with a
+    // 4-pixel border and a 20-pixel title bar; the dialog has the same frame.
+    const QRect mainFrame(376, 219, 536, 569);
+    const QMargins wm(4, 20, 4, 4);
+    QTest::newRow("frames centred on each other") << mainFrame << QSize(457, 283) << wm << QRect() << QPoint(411, 350);
+    QTest::newRow("no frame") << QRect(380, 239, 528, 545) << QSize(457, 283) << QMargins() << QRect()
+                              << QPoint(415, 370);
+    QTest::newRow("kept on the screen, right and bottom") << QRect(900, 700, 536, 569) << QSize(457, 283) << wm
+                                                          << QRect(0, 0, 1280, 1024) << QPoint(815, 717);
+    QTest::newRow("kept on the screen, left and top") << QRect(-300, -200, 536, 569) << QSize(457, 283) << wm
+                                                      << QRect(0, 0, 1280, 1024) << QPoint(0, 0);
+}
+
+void TestOptions::framePlacement()
+{
+    QFETCH(QRect, ownerFrame);
+    QFETCH(QSize, client);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    const QPoint at = CentredFramePosition(ownerFrame, client, frame, screen);
+    QCOMPARE(at, expected);
+    if (!screen.isValid()) {
+        // The two frames share their centre, to the pixel a halving rounds off.
+        const QRect dialogFrame(at, client.grownBy(frame));
+        QVERIFY(qAbs(dialogFrame.center().x() - ownerFrame.center().x()) <= 1);
+        QVERIFY(qAbs(dialogFrame.center().y() - ownerFrame.center().y()) <= 1);
+    }
+}
+
+void TestOptions::opensCentredOnTheWindow()
+{
+    start(QByteArray());
+    m_window->move(120, 90);
+    QTest::qWait(20);
+    QRect dialogFrame, dialogClient;
+    withDialog([&](TfrmOptions &d) {
+        dialogFrame = d.frameGeometry();
+        dialogClient = d.geometry();
+    });
+    QCOMPARE(dialogClient.size(), QSize(457, 283));
+    const QPoint offset = dialogFrame.center() - m_window->frameGeometry().center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("frame centres %1, %2 apart").arg(offset.x()).arg(offset.y())));
 }
 
 int main(int argc, char **argv)

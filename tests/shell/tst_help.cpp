@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,6 +58,7 @@ private slots:
     void links();
     void promotionalLabel();
     void aboutBox();
+    void aboutBoxSurvivesMinimize();
 };
 
 void TestHelp::menuItems()
@@ -151,6 +153,36 @@ void TestHelp::aboutBox()
     QCOMPARE(boxes, 2);
     QVERIFY(m_window->findChildren<TfrmAbout *>().isEmpty());
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestHelp::aboutBoxSurvivesMinimize()
+{
+    // Minimized as a window manager does it, the box stays open and comes
+    // back when restored; only a close ends it.
+    QStringList seen;
+    QPointer<TfrmAbout> about;
+    QTimer::singleShot(0, this, [&] {
+        about = qobject_cast<TfrmAbout *>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        about->setWindowState(Qt::WindowMinimized);
+        QTimer::singleShot(100, this, [&] {
+            if (!about)
+                return;
+            seen << "open while minimized";
+            about->setWindowState(Qt::WindowNoState);
+            about->show();
+            QTimer::singleShot(50, this, [&] {
+                if (!about)
+                    return;
+                if (about->isVisible() && QApplication::activeModalWidget() == about)
+                    seen << "back";
+                QTest::keyClick(about, Qt::Key_Escape);
+            });
+        });
+    });
+    item("miAbout")->trigger();
+    QCOMPARE(seen, QStringList({"open while minimized", "back"}));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 int main(int argc, char **argv)

@@ -4,13 +4,18 @@
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
 #include "settings/Params.h"
+#include "settings/frm_About.h"
+#include "settings/frm_Options.h"
 #include "shell/frm_Main.h"
 #include "support/Files.h"
 
 #include <QClipboard>
 #include <QDate>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -21,6 +26,30 @@
 #include <memory>
 
 using namespace testsupport;
+
+namespace {
+
+// How much ink a text leaves in a font: the darkness of its pixels, summed.
+double ink(const QFont &font, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 10, QImage::Format_Grayscale8);
+    image.fill(255);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 5 + metrics.ascent(), text);
+    painter.end();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            sum += 255 - line[x];
+    }
+    return sum / 255;
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -89,6 +118,8 @@ private slots:
     void failedDirectionWrite();
     void storedDirectionArrangesLabels();
     void fontsAfterSettingsLoad();
+    void controlFonts_data();
+    void controlFonts();
 
     void proxyHandOver_data();
     void proxyHandOver();
@@ -100,6 +131,8 @@ private slots:
     void contextMenuActsOnItsPane();
     void paste();
     void automaticPaste();
+    void automaticPasteAfterAResult_data();
+    void automaticPasteAfterAResult();
     void enterPressesTranslate();
 };
 
@@ -477,6 +510,66 @@ void TestMainWindow::contextMenuActsOnItsPane()
     QCOMPARE(window.GetPaneText(1), QStringLiteral("pasted"));
 }
 
+void TestMainWindow::controlFonts_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("points");
+    for (const char *caption : {"labFrom", "labFromLang", "labTo", "labToLang"})
+        QTest::addRow("%s", caption) << "frmMain" << caption << true << 9;
+    QTest::newRow("lbl1") << "frmMain" << "lbl1" << false << 9;
+    QTest::newRow("rbEngToChn") << "frmMain" << "rbEngToChn" << false << 9;
+    QTest::newRow("btnTrans") << "frmMain" << "btnTrans" << false << 9;
+    QTest::newRow("About labProduct") << "frmAbout" << "labProduct" << true << 12;
+    QTest::newRow("About labVer") << "frmAbout" << "labVer" << true << 9;
+    QTest::newRow("About labCopy") << "frmAbout" << "labCopy" << false << 9;
+    QTest::newRow("Options chkAutoPaste") << "frmOptions" << "chkAutoPaste" << false << 9;
+    QTest::newRow("Options labAddress") << "frmOptions" << "labAddress" << false << 9;
+}
+
+void TestMainWindow::controlFonts()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, control);
+    QFETCH(bool, bold);
+    QFETCH(int, points);
+    std::unique_ptr<QWidget> dialog;
+    QWidget *owner = nullptr;
+    if (form == "frmMain") {
+        owner = &start();
+    } else {
+        if (form == "frmAbout")
+            dialog = std::make_unique<TfrmAbout>();
+        else
+            dialog = std::make_unique<TfrmOptions>(nullptr);
+        owner = dialog.get();
+    }
+    auto *widget = owner->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QString text = QStringLiteral("Translate from :");
+    if (auto *l = qobject_cast<QLabel *>(widget); l && !l->text().isEmpty())
+        text = l->text();
+    else if (auto *b = qobject_cast<QAbstractButton *>(widget); b && !b->text().isEmpty())
+        text = b->text();
+
+    // The font found for the control, not the one it asks for.
+    const QFontInfo shown = widget->fontInfo();
+    QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
+    QCOMPARE(shown.bold(), bold);
+    QCOMPARE(shown.pointSize(), points);
+    if (bold) {
+        // Bold shows as bold: the strokes carry clearly more ink than the same
+        // text in the regular weight (a face that only claims to be bold draws
+        // no more than the regular one).
+        QFont regular = widget->font();
+        regular.setBold(false);
+        const double heavy = ink(widget->font(), text);
+        const double plain = ink(regular, text);
+        QVERIFY2(heavy >= 1.25 * plain, qPrintable(QStringLiteral("bold %1, regular %2").arg(heavy).arg(plain)));
+    }
+}
+
 void TestMainWindow::paste()
 {
     TfrmMain &window = start();
@@ -539,6 +632,40 @@ void TestMainWindow::automaticPaste()
     QCoreApplication::sendEvent(&window, &activate);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("last result"));
+}
+
+void TestMainWindow::automaticPasteAfterAResult_data()
+{
+    QTest::addColumn<QString>("clipboard"); // what the clipboard holds when the window becomes active
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("a picture, no text") << "picture";
+    QTest::newRow("the last result") << "last result";
+}
+
+void TestMainWindow::automaticPasteAfterAResult()
+{
+    QFETCH(QString, clipboard);
+    TfrmMain &window = start("[General]\r\nAutoPaste=1\r\n");
+    QClipboard *board = QGuiApplication::clipboard();
+    // A paste into the result pane makes its text the last result.
+    board->setText("last result");
+    click("btnPaste2");
+    QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
+    window.SetPaneText(0, "kept");
+
+    if (clipboard == "empty") {
+        board->clear();
+    } else if (clipboard == "picture") {
+        auto *data = new QMimeData;
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        data->setImageData(picture);
+        board->setMimeData(data);
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    QTest::qWait(30);
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 }
 
 void TestMainWindow::enterPressesTranslate()

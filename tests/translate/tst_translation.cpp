@@ -113,6 +113,8 @@ private slots:
     void twiceQuicklyIsOneRequest();
     void directionChangeInFlight();
     void autoCopy();
+    void autoCopyOnlyTranslations_data();
+    void autoCopyOnlyTranslations();
     void outcomes_data();
     void outcomes();
     void shortTextFailureShowsBoxFirst_data();
@@ -233,14 +235,35 @@ void TestTranslation::autoCopy()
     QCoreApplication::sendEvent(&window, &activate);
     QTest::qWait(30);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("the cat"));
+}
 
-    // A reply with a message empties the clipboard's translation as well.
-    m_server->enqueue(Reply::text("<html>busy</html>"));
-    translate("the dog");
+void TestTranslation::autoCopyOnlyTranslations_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("longText");
+    QTest::addColumn<QString>("clipboard"); // afterwards
+    const QString kept = QStringLiteral("PRECIOUS clipboard");
+    QTest::newRow("short text, 429") << Reply(429, "Too Many Requests") << false << kept;
+    QTest::newRow("long text, 403") << Reply(403, "Forbidden") << true << kept;
+    QTest::newRow("HTML page") << Reply::text("<html>busy</html>", "text/html") << false << kept;
+    QTest::newRow("empty segment list") << Reply::text("[[],null,\"en\"]") << false << "";
+    QTest::newRow("translation") << Reply::text("[[[\"con chó\"]]]") << false << "con chó";
+}
+
+void TestTranslation::autoCopyOnlyTranslations()
+{
+    // A failure shows its message in the result pane and leaves the clipboard
+    // and the last result alone; a reply understood is copied, even empty.
+    QFETCH(Reply, reply);
+    QFETCH(bool, longText);
+    QFETCH(QString, clipboard);
+    TfrmMain &window = start("[General]\r\nAutoCopy=1\r\n");
+    QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
+    m_server->enqueue(reply);
+    translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
     QVERIFY(settled());
-    QCOMPARE(window.GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
-    QCOMPARE(window.LastResultText(), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(window.LastResultText(), clipboard == "PRECIOUS clipboard" ? QString() : clipboard);
 }
 
 void TestTranslation::outcomes_data()
