@@ -1,6 +1,8 @@
 #include "platform/HttpClient.h"
 
 #include "platform/AppError.h"
+#include "platform/HttpFailures.h"
+#include "platform/HttpOutcome.h"
 
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 
@@ -33,38 +34,6 @@ void initCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Socket failures in the numbering and wording people know from Windows
-// programs and their error messages.
-QString socketError(int code, const char *description)
-{
-    return QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(QLatin1String(description));
-}
-
-QString socketErrorFromErrno(long osErrno)
-{
-    switch (osErrno) {
-    case ECONNREFUSED:
-        return socketError(10061, "Connection refused.");
-    case ECONNRESET:
-    case EPIPE:
-        return socketError(10054, "Connection reset by peer.");
-    case ETIMEDOUT:
-        return socketError(10060, "Connection timed out.");
-    case EHOSTUNREACH:
-        return socketError(10065, "No route to host.");
-    case ENETUNREACH:
-        return socketError(10051, "Network is unreachable.");
-    case ENETDOWN:
-        return socketError(10050, "Network is down.");
-    case EHOSTDOWN:
-        return socketError(10064, "Host is down.");
-    case ECONNABORTED:
-        return socketError(10053, "Software caused connection abort.");
-    default:
-        return QString();
-    }
 }
 
 // Fills the derived headers and renders the list for libcurl, the cookies for
@@ -218,6 +187,23 @@ struct HttpConnection::Impl
         }
         return 0;
     }
+
+    // Clears the state of the previous request for one whose body goes to `out`.
+    void begin(const HttpSettings &settings, QByteArray &out);
+    // The cookies of the store for an address, as the value of a Cookie header.
+    QByteArray cookiesFor(const QUrl &target) const;
+    // Sets every option a request depends on anew, so nothing of the previous
+    // request carries over but the cookies and the open connections. The
+    // library copies the strings; `headers` and `body` must outlive the transfer.
+    void setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, curl_slist *headers);
+    // The part of the options that says how the server is reached: the proxy
+    // and the trust store.
+    void setProxyAndTrust(const HttpSettings &settings);
+    // Runs the transfer until it ends, is aborted or stalls for the idle time,
+    // and takes the handle off the multi handle again.
+    HttpOutcome transfer(const HttpSettings &settings);
+    // Keeps the cookies of the last reply when it came from the service.
+    void keepCookies(const HttpOutcome &outcome, const QUrl &target);
 };
 
 HttpClient::HttpClient() : m_connection(std::make_shared<HttpConnection>()) {}
@@ -274,57 +260,51 @@ void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, c
     perform(settings, url, &body, out);
 }
 
-void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
-                             QByteArray &out)
+
+void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
 {
-    if (d->aborted)
-        throw AppError(QStringLiteral("Operation aborted."));
-    if (!d->multi || !d->easy)
-        throw AppError(QStringLiteral("The HTTP library could not be started."));
+    out = &target;
+    received = 0;
+    limit = settings.maxReplyBytes;
+    tooLarge = false;
+    headerBytes = 0;
+    headersTooLarge = false;
+    headersComplete = false;
+    sentSoFar = 0;
+    receivedSoFar = 0;
+    lastQueued = bytesLeavingSockets();
+    statusLine.clear();
+    setCookies.clear();
+    errorText[0] = 0;
+}
 
-    CURL *easy = d->easy;
-    // Every option a request depends on is set anew below, so nothing of the
-    // previous request carries over but the cookies and the open connections.
-    d->out = &out;
-    d->received = 0;
-    d->limit = settings.maxReplyBytes;
-    d->tooLarge = false;
-    d->headerBytes = 0;
-    d->headersTooLarge = false;
-    d->headersComplete = false;
-    d->sentSoFar = 0;
-    d->receivedSoFar = 0;
-    d->lastQueued = d->bytesLeavingSockets();
-    d->statusLine.clear();
-    d->setCookies.clear();
-    d->errorText[0] = 0;
-
-    const QByteArray proxy = settings.proxyServer.toUtf8();
-    const QByteArray proxyUser = settings.proxyUserName.toUtf8();
-    const QByteArray proxyPassword = settings.proxyPassword.toUtf8();
-    const QByteArray caFile = settings.caFile.toLocal8Bit();
-    const QUrl target = QUrl::fromEncoded(url);
+QByteArray HttpConnection::Impl::cookiesFor(const QUrl &target) const
+{
     QByteArray cookies;
-    for (const QNetworkCookie &cookie : d->cookieJar->cookiesForUrl(target)) {
+    for (const QNetworkCookie &cookie : cookieJar->cookiesForUrl(target)) {
         if (!cookies.isEmpty())
             cookies += "; ";
         cookies += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
     }
-    curl_slist *headers = headerList(settings, url, body, cookies);
+    return cookies;
+}
 
+void HttpConnection::Impl::setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+                                      curl_slist *headers)
+{
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, d->errorText);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, d.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, d.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, d.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeoutMs));
     // However the bytes come, a request ends within its total limit, and a
     // trickle too slow to be a reply on its way ends after the idle time.
@@ -345,6 +325,15 @@ void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
+    setProxyAndTrust(settings);
+}
+
+void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
+{
+    const QByteArray proxy = settings.proxyServer.toUtf8();
+    const QByteArray proxyUser = settings.proxyUserName.toUtf8();
+    const QByteArray proxyPassword = settings.proxyPassword.toUtf8();
+    const QByteArray caFile = settings.caFile.toLocal8Bit();
     // The proxy is only what the settings say: an empty one means a direct
     // connection, whatever the environment holds (its exceptions included).
     // Credentials go only in answer to the proxy's challenge.
@@ -359,120 +348,91 @@ void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (caFile.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, d->systemCaFile.isEmpty() ? nullptr : d->systemCaFile.constData());
-        curl_easy_setopt(easy, CURLOPT_CAPATH, d->systemCaPath.isEmpty() ? nullptr : d->systemCaPath.constData());
+        curl_easy_setopt(easy, CURLOPT_CAINFO, systemCaFile.isEmpty() ? nullptr : systemCaFile.constData());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, systemCaPath.isEmpty() ? nullptr : systemCaPath.constData());
     } else {
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
+}
 
-    CURLcode result = CURLE_OK;
-    bool idleTimeout = false;
-    curl_multi_add_handle(d->multi, easy);
-    d->lastByte = Clock::now();
+HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings)
+{
+    HttpOutcome outcome;
+    curl_multi_add_handle(multi, easy);
+    lastByte = Clock::now();
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(d->multi, &running) != CURLM_OK)
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
             break;
         if (running == 0)
             break;
-        if (d->aborted)
+        if (aborted)
             break;
-        const qint64 queued = d->bytesLeavingSockets();
-        if (queued != d->lastQueued) {
-            d->lastQueued = queued;
-            d->lastByte = Clock::now();
+        const qint64 queued = bytesLeavingSockets();
+        if (queued != lastQueued) {
+            lastQueued = queued;
+            lastByte = Clock::now();
         }
-        if (Clock::now() - d->lastByte > std::chrono::milliseconds(settings.idleTimeoutMs)) {
-            idleTimeout = true;
+        if (Clock::now() - lastByte > std::chrono::milliseconds(settings.idleTimeoutMs)) {
+            outcome.idleTimedOut = true;
             break;
         }
-        curl_multi_poll(d->multi, nullptr, 0, 100, nullptr);
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    bool finished = false;
     int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(d->multi, &queued)) {
+    while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-            result = message->data.result;
-            finished = true;
+            outcome.result = message->data.result;
+            outcome.finished = true;
         }
     }
-    long status = 0;
-    long connectStatus = 0;
-    long osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
-    curl_multi_remove_handle(d->multi, easy);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &outcome.connectStatus);
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.osErrno);
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &outcome.requestSize);
+    outcome.headersComplete = headersComplete;
+    outcome.headersTooLarge = headersTooLarge;
+    outcome.replyTooLarge = tooLarge;
+    outcome.statusLine = statusLine;
+    outcome.errorText = QByteArray(errorText);
+    return outcome;
+}
+
+void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &target)
+{
+    // Cookies come from the service only, not from a proxy's own answers.
+    if (outcome.headersComplete && outcome.status != 407 && outcome.connectStatus < 300 && !setCookies.isEmpty()) {
+        QList<QNetworkCookie> cookies;
+        for (const QByteArray &value : std::as_const(setCookies))
+            cookies += QNetworkCookie::parseCookies(value);
+        cookieJar->setCookiesFromUrl(cookies, target);
+    }
+}
+
+void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+                             QByteArray &out)
+{
+    if (d->aborted)
+        throw AppError(QString::fromLatin1(HttpFailure::Aborted));
+    if (!d->multi || !d->easy)
+        throw AppError(QString::fromLatin1(HttpFailure::NotStarted));
+
+    d->begin(settings, out);
+    const QUrl target = QUrl::fromEncoded(url);
+    curl_slist *headers = headerList(settings, url, body, d->cookiesFor(target));
+    d->setOptions(settings, url, body, headers);
+    HttpOutcome outcome = d->transfer(settings);
+    curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     d->out = nullptr;
-    // Cookies come from the service only, not from a proxy's own answers.
-    if (d->headersComplete && status != 407 && connectStatus < 300 && !d->setCookies.isEmpty()) {
-        QList<QNetworkCookie> received;
-        for (const QByteArray &value : std::as_const(d->setCookies))
-            received += QNetworkCookie::parseCookies(value);
-        d->cookieJar->setCookiesFromUrl(received, target);
-    }
+    d->keepCookies(outcome, target);
 
-    if (d->aborted)
-        throw AppError(QStringLiteral("Operation aborted."));
-    if (idleTimeout || (!finished && result == CURLE_OK))
-        throw AppError(socketError(10060, "Connection timed out."));
-
-    QString failure;
-    // Beyond our limit on the whole, or the library's on a single line (which
-    // it reports as lack of memory, after the request went out and before
-    // the reply's headers were complete).
-    long requestSize = 0;
-    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
-    if (d->headersTooLarge || (result == CURLE_OUT_OF_MEMORY && requestSize > 0 && !d->headersComplete)) {
+    outcome.aborted = d->aborted;
+    const HttpFailureText failure = HttpFailureFor(outcome);
+    if (failure.dropBody)
         out.clear();
-        throw AppError(QStringLiteral("Reply headers too large."));
-    }
-    switch (result) {
-    case CURLE_OK:
-        if (!d->headersComplete) {
-            failure = QStringLiteral("Connection Closed Gracefully.");
-        } else if (status >= 300) {
-            out.clear();
-            failure = QString::fromLatin1(d->statusLine);
-        }
-        break;
-    case CURLE_WRITE_ERROR:
-        if (d->tooLarge)
-            failure = QStringLiteral("Reply too large.");
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        failure = socketError(11001, "Host not found.");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        failure = socketError(10060, "Connection timed out.");
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        failure = QStringLiteral("Connection Closed Gracefully.");
-        break;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        if (connectStatus >= 300 && !d->statusLine.isEmpty()) {
-            failure = QString::fromLatin1(d->statusLine); // the proxy refused the tunnel
-            out.clear();
-        } else {
-            failure = socketErrorFromErrno(osErrno);
-            if (failure.isEmpty() && osErrno == 0 && result == CURLE_RECV_ERROR)
-                failure = QStringLiteral("Connection Closed Gracefully.");
-        }
-        break;
-    default:
-        break;
-    }
-    if (result != CURLE_OK && failure.isEmpty()) {
-        // The library's own description, as precise as it has it.
-        failure = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(result));
-    }
-    if (!failure.isEmpty())
-        throw AppError(failure);
+    if (!failure.text.isEmpty())
+        throw AppError(failure.text);
 }

@@ -96,7 +96,8 @@ public:
     HttpConnection &operator=(const HttpConnection &) = delete;
 
     // Sends a GET (no body) or a POST of the body and appends the reply body
-    // to `out`. Throws AppError with the failure text when it fails: a socket
+    // to `out`. Throws AppError with the failure text when it fails (the texts
+    // are named in platform/HttpFailures.h, the rules in HttpFailureFor): a socket
     // error as "Socket Error # N" CR LF description, a time-out (connection,
     // stall or the total limit) as "Socket Error # 10060" CR LF "Connection
     // timed out.", a close before the reply was complete (its headers

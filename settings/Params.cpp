@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDisplay.h"
 #include "platform/IniFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/untIni.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ QString TranslateBaseUrl = QString::fromLatin1(DefaultServiceUrl);
 
 QString ReadServiceUrl(const QString &path)
 {
-    QString value = IniReadString(path, QStringLiteral("Connection"), QStringLiteral("ServiceUrl"));
+    QString value = IniReadString(path, SettingsSection::Connection, SettingsKey::ServiceUrl);
     while (value.endsWith(u'/'))
         value.chop(1);
     const QUrl url(value, QUrl::StrictMode);
@@ -33,27 +34,27 @@ QString ReadServiceUrl(const QString &path)
 
 void ReadSettings(const QString &path, TParams &params)
 {
-    const QString general = QStringLiteral("General");
-    const QString connection = QStringLiteral("Connection");
+    const QString general = SettingsSection::General;
+    const QString connection = SettingsSection::Connection;
     // The file is read once for all the keys.
     const IniFile ini(path);
     if (ini.isTooLarge())
         ErrorDisplay::show(ini.tooLargeMessage());
 
     params.Translator = 0;
-    params.Direction = ini.readInteger(general, QStringLiteral("Direction"), 0);
-    params.AutoPaste = ini.readBool(general, QStringLiteral("AutoPaste"), false);
-    params.AutoCopy = ini.readBool(general, QStringLiteral("AutoCopy"), false);
-    params.DisplayLanguage = ini.readString(general, QStringLiteral("DisplayLanguage"), QString());
+    params.Direction = ini.readInteger(general, SettingsKey::Direction, 0);
+    params.AutoPaste = ini.readBool(general, SettingsKey::AutoPaste, false);
+    params.AutoCopy = ini.readBool(general, SettingsKey::AutoCopy, false);
+    params.DisplayLanguage = ini.readString(general, SettingsKey::DisplayLanguage, QString());
     // A missing or empty "NoProxy" means a direct connection; "0" or a word
     // that is no number means the manual proxy.
-    params.NoProxy = ini.readBool(connection, QStringLiteral("NoProxy"), false);
-    if (ini.readString(connection, QStringLiteral("NoProxy"), QString()).isEmpty())
+    params.NoProxy = ini.readBool(connection, SettingsKey::NoProxy, false);
+    if (ini.readString(connection, SettingsKey::NoProxy, QString()).isEmpty())
         params.NoProxy = true;
-    params.Address = ini.readString(connection, QStringLiteral("Address"), QString());
-    params.Port = ini.readString(connection, QStringLiteral("Port"), QString());
-    params.UserName = ini.readString(connection, QStringLiteral("UserName"), QString());
-    params.Password = ini.readString(connection, QStringLiteral("Password"), QString());
+    params.Address = ini.readString(connection, SettingsKey::Address, QString());
+    params.Port = ini.readString(connection, SettingsKey::Port, QString());
+    params.UserName = ini.readString(connection, SettingsKey::UserName, QString());
+    params.Password = ini.readString(connection, SettingsKey::Password, QString());
 }
 
 namespace {

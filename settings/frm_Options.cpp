@@ -5,6 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "settings/Params.h"
+#include "settings/SettingsKeys.h"
 #include "settings/untIni.h"
 
 #include <QApplication>
@@ -254,20 +255,20 @@ void TfrmOptions::FormClose(bool &allow)
 void TfrmOptions::SaveOptions()
 {
     const QString &file = SettingsFileName;
-    const QString general = QStringLiteral("General");
-    const QString connection = QStringLiteral("Connection");
-    IniWriteInteger(file, general, QStringLiteral("Translator"), 0);
-    IniWriteBool(file, general, QStringLiteral("AutoPaste"), chkAutoPaste->isChecked());
-    IniWriteBool(file, general, QStringLiteral("AutoCopy"), chkAutoCopy->isChecked());
+    const QString general = SettingsSection::General;
+    const QString connection = SettingsSection::Connection;
+    IniWriteInteger(file, general, SettingsKey::Translator, 0);
+    IniWriteBool(file, general, SettingsKey::AutoPaste, chkAutoPaste->isChecked());
+    IniWriteBool(file, general, SettingsKey::AutoCopy, chkAutoCopy->isChecked());
     // Strings go in quotes where reading would otherwise change them, so that
     // a password with blanks or quotes at its ends reads back as typed; a
     // password leaves the file readable by its owner only.
-    IniWriteExactString(file, general, QStringLiteral("DisplayLanguage"), cmbLang->currentText());
-    IniWriteBool(file, connection, QStringLiteral("NoProxy"), rbNoProxy->isChecked());
-    IniWriteExactString(file, connection, QStringLiteral("Address"), edtAddress->text());
-    IniWriteExactString(file, connection, QStringLiteral("Port"), edtPort->text());
-    IniWriteExactString(file, connection, QStringLiteral("UserName"), edtUserName->text());
-    IniWriteSecretString(file, connection, QStringLiteral("Password"), edtPassword->text());
+    IniWriteExactString(file, general, SettingsKey::DisplayLanguage, cmbLang->currentText());
+    IniWriteBool(file, connection, SettingsKey::NoProxy, rbNoProxy->isChecked());
+    IniWriteExactString(file, connection, SettingsKey::Address, edtAddress->text());
+    IniWriteExactString(file, connection, SettingsKey::Port, edtPort->text());
+    IniWriteExactString(file, connection, SettingsKey::UserName, edtUserName->text());
+    IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
 }
 
 void TfrmOptions::cmbLangChange()

@@ -407,7 +407,7 @@ void TfrmMain::ArrangeLangLabels()
 void TfrmMain::rbEngToChnClick()
 {
     Settings.Direction = rbEngToChn->isChecked() ? 0 : 1;
-    IniWriteInteger(SettingsFileName, QStringLiteral("General"), QStringLiteral("Direction"), Settings.Direction);
+    IniWriteInteger(SettingsFileName, SettingsSection::General, SettingsKey::Direction, Settings.Direction);
     ApplyDirection();
     ArrangeLangLabels();
 }

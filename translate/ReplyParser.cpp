@@ -1,5 +1,7 @@
 #include "translate/ReplyParser.h"
 
+#include "platform/HttpFailures.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -14,10 +16,10 @@ struct KnownFailure
 
 // Failure texts of the connection, compared with the whole text, exactly.
 constexpr KnownFailure KnownFailures[] = {
-    {"Connection Closed Gracefully.", "Internet Connection Closed."},
-    {"Socket Error # 10060\r\nConnection timed out.", "Connection timed out. ( Blocked? )"},
-    {"HTTP/1.1 403 Forbidden", "Translate Engine disabled, Please try again later."},
-    {"HTTP/1.1 429 Too Many Requests", "Too many requests, Please try again later."},
+    {HttpFailure::ConnectionClosed, "Internet Connection Closed."},
+    {HttpFailure::TimedOut, "Connection timed out. ( Blocked? )"},
+    {HttpFailure::StatusForbidden, "Translate Engine disabled, Please try again later."},
+    {HttpFailure::StatusTooManyRequests, "Too many requests, Please try again later."},
 };
 
 const QString ParseFailure = QStringLiteral("ERROR: Failed to parse translation results.");

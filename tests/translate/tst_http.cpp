@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpOutcome.h"
 #include "support/TestProxy.h"
 #include "support/TestServer.h"
 #include "translate/Request.h"
@@ -8,6 +9,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
@@ -32,6 +34,7 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 }
 
 Q_DECLARE_METATYPE(TestServer::Reply)
+Q_DECLARE_METATYPE(HttpOutcome)
 
 // The request on the wire and the failures of the transport, against the
 // local server and proxy.
@@ -74,6 +77,8 @@ private slots:
     void cookieStore();
     void failures_data();
     void failures();
+    void failureForOutcome_data();
+    void failureForOutcome();
     void refused();
     void stalledServerTimesOut();
     void defaultLimits();
@@ -300,6 +305,142 @@ void TestHttp::failures()
     server.enqueue(TestServer::Reply::text("[[[\"ok\"]]]"));
     QCOMPARE(translate(http, server.baseUrl(), "again", &got), QByteArray("[[[\"ok\"]]]"));
     QCOMPARE(got, QString());
+}
+
+// Every way a transfer can end, without a server: the failure text and
+// whether the body received so far is dropped.
+void TestHttp::failureForOutcome_data()
+{
+    QTest::addColumn<HttpOutcome>("outcome");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("dropBody");
+
+    // A complete reply; each row changes what it names.
+    HttpOutcome done;
+    done.finished = true;
+    done.status = 200;
+    done.requestSize = 120;
+    done.headersComplete = true;
+    done.statusLine = "HTTP/1.1 200 OK";
+    const auto with = [&done](auto change) {
+        HttpOutcome outcome = done;
+        change(outcome);
+        return outcome;
+    };
+    const auto failed = [&with](CURLcode result, long osErrno = 0) {
+        return with([=](HttpOutcome &o) {
+            o.result = result;
+            o.osErrno = osErrno;
+            o.status = 0;
+            o.headersComplete = false;
+            o.statusLine.clear();
+        });
+    };
+    const QString timedOut = QStringLiteral("Socket Error # 10060\r\nConnection timed out.");
+    const QString closed = QStringLiteral("Connection Closed Gracefully.");
+
+    QTest::newRow("complete") << done << QString() << false;
+    QTest::newRow("complete, 299") << with([](HttpOutcome &o) { o.status = 299; }) << QString() << false;
+    QTest::newRow("aborted") << with([](HttpOutcome &o) { o.aborted = true; }) << "Operation aborted." << false;
+    QTest::newRow("aborted while left running")
+        << with([](HttpOutcome &o) { o.aborted = true; o.finished = false; o.idleTimedOut = true; })
+        << "Operation aborted." << false;
+    QTest::newRow("idle time-out") << with([](HttpOutcome &o) { o.finished = false; o.idleTimedOut = true; })
+                                   << timedOut << false;
+    QTest::newRow("left running") << with([](HttpOutcome &o) { o.finished = false; }) << timedOut << false;
+    QTest::newRow("headers beyond the limit")
+        << with([](HttpOutcome &o) {
+               o.result = CURLE_WRITE_ERROR;
+               o.headersComplete = false;
+               o.headersTooLarge = true;
+           })
+        << "Reply headers too large." << true;
+    QTest::newRow("header line beyond the library's limit")
+        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.headersComplete = false; })
+        << "Reply headers too large." << true;
+    QTest::newRow("out of memory before sending")
+        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.requestSize = 0; o.headersComplete = false; })
+        << QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) << false;
+    QTest::newRow("out of memory after the headers")
+        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.errorText = "no memory for the body"; })
+        << "no memory for the body" << false;
+    QTest::newRow("done without the blank line") << with([](HttpOutcome &o) { o.headersComplete = false; }) << closed
+                                                 << false;
+    QTest::newRow("403") << with([](HttpOutcome &o) { o.status = 403; o.statusLine = "HTTP/1.1 403 Forbidden"; })
+                         << "HTTP/1.1 403 Forbidden" << true;
+    QTest::newRow("status line as received")
+        << with([](HttpOutcome &o) { o.status = 429; o.statusLine = "HTTP/1.0 429 Slow down "; })
+        << "HTTP/1.0 429 Slow down " << true;
+    QTest::newRow("redirect") << with([](HttpOutcome &o) { o.status = 300; o.statusLine = "HTTP/1.1 300 Choices"; })
+                              << "HTTP/1.1 300 Choices" << true;
+    QTest::newRow("reply beyond the limit")
+        << with([](HttpOutcome &o) { o.result = CURLE_WRITE_ERROR; o.replyTooLarge = true; }) << "Reply too large."
+        << false;
+    QTest::newRow("write refused otherwise")
+        << with([](HttpOutcome &o) { o.result = CURLE_WRITE_ERROR; o.errorText = "Failure writing output"; })
+        << "Failure writing output" << false;
+    QTest::newRow("host not found") << failed(CURLE_COULDNT_RESOLVE_HOST) << "Socket Error # 11001\r\nHost not found."
+                                    << false;
+    QTest::newRow("proxy not found") << failed(CURLE_COULDNT_RESOLVE_PROXY)
+                                     << "Socket Error # 11001\r\nHost not found." << false;
+    QTest::newRow("library time-out") << failed(CURLE_OPERATION_TIMEDOUT) << timedOut << false;
+    QTest::newRow("nothing received") << failed(CURLE_GOT_NOTHING) << closed << false;
+    QTest::newRow("part of the body") << with([](HttpOutcome &o) { o.result = CURLE_PARTIAL_FILE; }) << closed << false;
+
+    const struct
+    {
+        int osErrno;
+        const char *text;
+    } socketErrors[] = {
+        {ECONNREFUSED, "Socket Error # 10061\r\nConnection refused."},
+        {ECONNRESET, "Socket Error # 10054\r\nConnection reset by peer."},
+        {EPIPE, "Socket Error # 10054\r\nConnection reset by peer."},
+        {ETIMEDOUT, "Socket Error # 10060\r\nConnection timed out."},
+        {EHOSTUNREACH, "Socket Error # 10065\r\nNo route to host."},
+        {ENETUNREACH, "Socket Error # 10051\r\nNetwork is unreachable."},
+        {ENETDOWN, "Socket Error # 10050\r\nNetwork is down."},
+        {EHOSTDOWN, "Socket Error # 10064\r\nHost is down."},
+        {ECONNABORTED, "Socket Error # 10053\r\nSoftware caused connection abort."},
+    };
+    for (const auto &[osErrno, text] : socketErrors) {
+        for (const CURLcode result : {CURLE_COULDNT_CONNECT, CURLE_SEND_ERROR, CURLE_RECV_ERROR}) {
+            QTest::addRow("errno %d, curl %d", osErrno, int(result)) << failed(result, osErrno) << text << false;
+        }
+    }
+    QTest::newRow("received nothing, no error number") << failed(CURLE_RECV_ERROR) << closed << false;
+    QTest::newRow("send failed, no error number")
+        << with([](HttpOutcome &o) { o.result = CURLE_SEND_ERROR; o.errorText = "Send failure: Broken pipe"; })
+        << "Send failure: Broken pipe" << false;
+    QTest::newRow("unknown error number") << failed(CURLE_RECV_ERROR, EIO)
+                                          << QString::fromUtf8(curl_easy_strerror(CURLE_RECV_ERROR)) << false;
+    QTest::newRow("tunnel refused") << with([](HttpOutcome &o) {
+        o.result = CURLE_COULDNT_CONNECT;
+        o.status = 0;
+        o.connectStatus = 407;
+        o.osErrno = ECONNREFUSED;
+        o.statusLine = "HTTP/1.1 407 Proxy Authentication Required";
+    }) << "HTTP/1.1 407 Proxy Authentication Required" << true;
+    QTest::newRow("tunnel refused without a status line") << with([](HttpOutcome &o) {
+        o.result = CURLE_RECV_ERROR;
+        o.connectStatus = 502;
+        o.statusLine.clear();
+    }) << closed << false;
+    QTest::newRow("certificate refused")
+        << with([](HttpOutcome &o) { o.result = CURLE_PEER_FAILED_VERIFICATION; o.errorText = "SSL: no alternative"; })
+        << "SSL: no alternative" << false;
+    QTest::newRow("other failure, no description") << failed(CURLE_UNSUPPORTED_PROTOCOL)
+                                                   << QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL))
+                                                   << false;
+}
+
+void TestHttp::failureForOutcome()
+{
+    QFETCH(HttpOutcome, outcome);
+    QFETCH(QString, failure);
+    QFETCH(bool, dropBody);
+    const HttpFailureText got = HttpFailureFor(outcome);
+    QCOMPARE(got.text, failure);
+    QCOMPARE(got.dropBody, dropBody);
 }
 
 void TestHttp::refused()

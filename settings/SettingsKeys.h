@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLatin1String>
+
+// The sections and keys of the settings file, named once for every place that
+// reads or writes them: the reader (ReadSettings, ReadServiceUrl), the Options
+// dialog's writer and the main window's direction switch. The names are the
+// file's format: files written by earlier versions are read by the same names.
+
+namespace SettingsSection {
+inline constexpr QLatin1String General("General");
+inline constexpr QLatin1String Connection("Connection");
+} // namespace SettingsSection
+
+namespace SettingsKey {
+// In General.
+inline constexpr QLatin1String Translator("Translator");           // always written as 0
+inline constexpr QLatin1String Direction("Direction");             // 0: English to Vietnamese, else the other way
+inline constexpr QLatin1String AutoPaste("AutoPaste");
+inline constexpr QLatin1String AutoCopy("AutoCopy");
+inline constexpr QLatin1String DisplayLanguage("DisplayLanguage");
+// In Connection.
+inline constexpr QLatin1String NoProxy("NoProxy");
+inline constexpr QLatin1String Address("Address");
+inline constexpr QLatin1String Port("Port");
+inline constexpr QLatin1String UserName("UserName");
+inline constexpr QLatin1String Password("Password");
+inline constexpr QLatin1String ServiceUrl("ServiceUrl"); // read only: no dialog writes it
+} // namespace SettingsKey
