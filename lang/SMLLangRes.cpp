@@ -10,6 +10,7 @@
 #include "platform/IntegerText.h"
 #include "platform/ListControls.h"
 #include "platform/Properties.h"
+#include "platform/Seam.h"
 #include "platform/StringList.h"
 
 #include <QCoreApplication>
@@ -25,15 +26,15 @@ namespace {
 
 const QString DefaultLangFile = QStringLiteral("DefLang.ini");
 
-QString &programFolderOverride()
+Seam<QString> &programFolderOverride()
 {
-    static QString folder;
+    static Seam<QString> folder;
     return folder;
 }
 
-std::function<void(const LangFileAccess &)> &fileWatcher()
+Seam<std::function<void(const LangFileAccess &)>> &fileWatcher()
 {
-    static std::function<void(const LangFileAccess &)> watcher;
+    static Seam<std::function<void(const LangFileAccess &)>> watcher;
     return watcher;
 }
 
@@ -97,7 +98,7 @@ public:
 private:
     void watch(LangFileAccess::Kind kind, const QString &key, const QString &value) const
     {
-        if (const auto &watcher = fileWatcher())
+        if (const auto &watcher = fileWatcher().get())
             watcher(LangFileAccess{kind, m_ini.path(), m_section, key, value});
     }
 
@@ -129,18 +130,19 @@ TsmlLangRes::~TsmlLangRes() = default;
 
 QString TsmlLangRes::ProgramFolder()
 {
-    const QString &folder = programFolderOverride();
+    const QString &folder = programFolderOverride().get();
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
 
-void TsmlLangRes::SetProgramFolder(const QString &folder)
+QString TsmlLangRes::SetProgramFolder(QString folder)
 {
-    programFolderOverride() = folder;
+    return programFolderOverride().set(std::move(folder));
 }
 
-void TsmlLangRes::SetFileWatcher(std::function<void(const LangFileAccess &)> watcher)
+std::function<void(const LangFileAccess &)>
+TsmlLangRes::SetFileWatcher(std::function<void(const LangFileAccess &)> watcher)
 {
-    fileWatcher() = std::move(watcher);
+    return fileWatcher().set(std::move(watcher));
 }
 
 QString TsmlLangRes::LangFileName() const

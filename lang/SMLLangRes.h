@@ -125,13 +125,15 @@ public:
     void ApplyGridColumns(DataGrid *grid);
 
     // The folder that LangFileName is joined to: the program's folder, or the
-    // one set here (an empty folder stands for the program's again).
+    // one set here (an empty folder stands for the program's again). The
+    // setter returns the folder that was set before.
     static QString ProgramFolder();
-    static void SetProgramFolder(const QString &folder);
+    static QString SetProgramFolder(QString folder);
 
     // Shows every access of every language resource to its file to `watcher`,
-    // in order; an empty function stops it.
-    static void SetFileWatcher(std::function<void(const LangFileAccess &)> watcher);
+    // in order; an empty function stops it. Returns the watcher that was set.
+    static std::function<void(const LangFileAccess &)>
+    SetFileWatcher(std::function<void(const LangFileAccess &)> watcher);
 
     static constexpr int MaxFontPoints = 1000;
 

@@ -1,14 +1,16 @@
 #include "platform/ErrorDisplay.h"
 
+#include "platform/Seam.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
 namespace ErrorDisplay {
 namespace {
 
-Sink &currentSink()
+Seam<Sink> &seam()
 {
-    static Sink sink;
+    static Seam<Sink> sink;
     return sink;
 }
 
@@ -24,7 +26,7 @@ void showBox(const QString &text)
 
 void show(const QString &text)
 {
-    const Sink &sink = currentSink();
+    const Sink &sink = seam().get();
     if (sink)
         sink(text);
     else
@@ -33,9 +35,7 @@ void show(const QString &text)
 
 Sink setSink(Sink sink)
 {
-    Sink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return previous;
+    return seam().set(std::move(sink));
 }
 
 } // namespace ErrorDisplay

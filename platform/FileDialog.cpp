@@ -1,12 +1,14 @@
 #include "platform/FileDialog.h"
 
+#include "platform/Seam.h"
+
 #include <QFileDialog>
 
 namespace {
 
-FileDialog::Answer &currentAnswer()
+Seam<FileDialog::Answer> &seam()
 {
-    static FileDialog::Answer answer;
+    static Seam<FileDialog::Answer> answer;
     return answer;
 }
 
@@ -21,8 +23,8 @@ FileDialog::~FileDialog() = default;
 
 QString FileDialog::exec(QWidget *parent)
 {
-    if (currentAnswer())
-        return currentAnswer()(*this);
+    if (const Answer &answer = seam().get())
+        return answer(*this);
     if (!m_dialog) {
         m_dialog = std::make_unique<QFileDialog>(parent);
         m_dialog->setAcceptMode(m_mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -38,7 +40,5 @@ QString FileDialog::exec(QWidget *parent)
 
 FileDialog::Answer FileDialog::setAnswer(Answer answer)
 {
-    Answer previous = std::move(currentAnswer());
-    currentAnswer() = std::move(answer);
-    return previous;
+    return seam().set(std::move(answer));
 }

@@ -1,6 +1,7 @@
 #include "platform/Printing.h"
 
 #include "platform/AppError.h"
+#include "platform/Seam.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -13,10 +14,15 @@
 namespace Printing {
 namespace {
 
-QString &pdfOutput()
+Seam<QString> &pdfSeam()
 {
-    static QString path;
+    static Seam<QString> path;
     return path;
+}
+
+const QString &pdfOutput()
+{
+    return pdfSeam().get();
 }
 
 } // namespace
@@ -55,9 +61,9 @@ void printDocument(const QTextDocument &document, const QString &jobTitle, doubl
         throw AppError(QStringLiteral("Printing failed."));
 }
 
-void setPdfOutput(const QString &path)
+QString setPdfOutput(QString path)
 {
-    pdfOutput() = path;
+    return pdfSeam().set(std::move(path));
 }
 
 } // namespace Printing

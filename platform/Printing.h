@@ -14,6 +14,7 @@ namespace Printing {
 void printDocument(const QTextDocument &document, const QString &jobTitle, double marginMm);
 
 // Tests print into this PDF file instead of a printer (empty: the printer).
-void setPdfOutput(const QString &path);
+// Returns the file that was in force.
+QString setPdfOutput(QString path);
 
 } // namespace Printing

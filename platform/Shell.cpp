@@ -1,14 +1,16 @@
 #include "platform/Shell.h"
 
+#include "platform/Seam.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace Shell {
 namespace {
 
-Sink &currentSink()
+Seam<Sink> &seam()
 {
-    static Sink sink;
+    static Seam<Sink> sink;
     return sink;
 }
 
@@ -16,8 +18,8 @@ Sink &currentSink()
 
 void open(const QString &target, Window window)
 {
-    if (currentSink()) {
-        currentSink()(target, window);
+    if (const Sink &sink = seam().get()) {
+        sink(target, window);
         return;
     }
     QString address = target;
@@ -30,9 +32,7 @@ void open(const QString &target, Window window)
 
 Sink setSink(Sink sink)
 {
-    Sink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return previous;
+    return seam().set(std::move(sink));
 }
 
 } // namespace Shell

@@ -1,6 +1,6 @@
 #include "settings/frm_About.h"
 
-#include "shell/untCommon.h"
+#include "forms/Notices.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 class Button;
 class CheckBox;

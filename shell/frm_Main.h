@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QPointer>
 #include <QString>

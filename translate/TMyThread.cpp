@@ -1,8 +1,8 @@
 #include "translate/TMyThread.h"
 
 #include "settings/Params.h"
-#include "shell/untCommon.h"
 #include "translate/Request.h"
+#include "platform/MessageBoxes.h"
 #include "platform/RaceAnnotations.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,7 @@ void TMyThread::DoWork()
                 // A short text that fails is reported at once; the window then
                 // gets whatever arrived (normally nothing).
                 if (!FWnd->detached())
-                    ShowMsg(QString::fromUtf8(e.what()), 2, FWnd->detachedFlag());
+                    MessageBoxes::show(QString::fromUtf8(e.what()), MessageBoxes::Information, FWnd->detachedFlag());
             }
         } else {
             FHTTP->post(FSettings, request.url, request.body, local);

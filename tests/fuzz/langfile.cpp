@@ -19,7 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/ListControls.h"
 #include "settings/frm_Options.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QAction>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QAction>
 #include <QLineEdit>

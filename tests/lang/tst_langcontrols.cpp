@@ -9,7 +9,7 @@
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
 #include "platform/StringList.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>

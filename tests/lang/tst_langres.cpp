@@ -12,7 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QRandomGenerator>
 #include <QStandardItemModel>

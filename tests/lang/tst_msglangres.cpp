@@ -5,7 +5,7 @@
 #include "lang/SMLMsgLangRes.h"
 #include "platform/AppError.h"
 #include "platform/Components.h"
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include <QtTest>
 

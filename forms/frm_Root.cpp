@@ -1,4 +1,4 @@
-#include "shell/frm_Root.h"
+#include "forms/frm_Root.h"
 
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"

@@ -1,0 +1,262 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/Seam.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <semaphore>
+#include <vector>
+
+namespace MessageBoxes {
+namespace {
+
+// How often a waiting thread looks at its cancel flag, and how often a box
+// shown for a thread looks whether that thread gave up waiting.
+constexpr int pollMs = 25;
+
+Seam<Sink> &seam()
+{
+    static Seam<Sink> sink;
+    return sink;
+}
+
+QMessageBox *createBox(const QString &text, int kind, QWidget *parent)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Error:
+        icon = QMessageBox::Critical;
+        break;
+    case Information:
+        icon = QMessageBox::Information;
+        break;
+    case Question:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    default:
+        break;
+    }
+    auto *box = new QMessageBox(icon, QStringLiteral("Lexorvia"), text, buttons, parent);
+    // The text may come from a server (a status line): it is shown as text,
+    // never as markup with links in it.
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
+// The button the user chose. A box closed without a click (Esc, the close
+// button) counts as Cancel when it has one, as OK otherwise.
+int answerOf(const QMessageBox *box)
+{
+    if (QAbstractButton *clicked = box->clickedButton())
+        return box->standardButton(clicked) == QMessageBox::Cancel ? Cancel : Ok;
+    return box->button(QMessageBox::Cancel) ? Cancel : Ok;
+}
+
+bool onGuiThread(const QCoreApplication *app)
+{
+    return QThread::currentThread() == app->thread();
+}
+
+// --- Boxes shown for other threads ---
+
+// One show() call from another thread. The calling thread waits on
+// `answered`; the GUI thread releases it once, with the answer set.
+struct PendingMsg
+{
+    QString text;
+    int kind = Warning;
+    std::counting_semaphore<> answered{0};
+    std::atomic<int> answer{Cancel};
+    std::atomic<bool> abandoned{false}; // the calling thread stopped waiting
+
+    // GUI thread only.
+    bool done = false;
+    QPointer<QMessageBox> box;
+};
+
+// The boxes on screen for waiting threads (GUI thread only); closed when the
+// application ends, so that no thread waits for a box that is gone.
+std::vector<std::shared_ptr<PendingMsg>> &openBoxes()
+{
+    static std::vector<std::shared_ptr<PendingMsg>> boxes;
+    return boxes;
+}
+
+void finish(const std::shared_ptr<PendingMsg> &pending, int answer)
+{
+    if (pending->done)
+        return;
+    pending->done = true;
+    auto &boxes = openBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), pending), boxes.end());
+    pending->answer = answer;
+    pending->answered.release();
+}
+
+bool closeAtShutdownAdded = false;
+
+// Runs in the application's destructor, before the windows go.
+void closeBoxesAtShutdown()
+{
+    closeAtShutdownAdded = false;
+    std::vector<std::shared_ptr<PendingMsg>> boxes;
+    boxes.swap(openBoxes());
+    for (const auto &pending : boxes) {
+        finish(pending, Cancel);
+        delete pending->box.data();
+    }
+}
+
+// The main window (the window the active one belongs to), so that the box
+// appears over it; none when no window of the program is active. A dialog
+// that belongs to no window (the About box, the Options dialog) is not
+// taken: the box would go with it when it closes, before the user could read
+// it. The program's ordinary window is taken then.
+QWidget *ownerWindow()
+{
+    QWidget *window = QApplication::activeWindow();
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window && window->windowType() == Qt::Dialog) {
+        for (QWidget *candidate : QApplication::topLevelWidgets()) {
+            if (!candidate->parentWidget() && candidate->windowType() == Qt::Window && candidate->isVisible())
+                return candidate;
+        }
+    }
+    return window;
+}
+
+// On the GUI thread: answers a pending call through the sink, or shows its
+// box without modality.
+void presentPending(const std::shared_ptr<PendingMsg> &pending)
+{
+    if (pending->abandoned)
+        return;
+    if (const Sink &sink = seam().get()) {
+        int answer = Cancel;
+        try {
+            answer = sink(pending->text, pending->kind);
+        } catch (...) {
+            finish(pending, Cancel);
+            throw;
+        }
+        finish(pending, answer);
+        return;
+    }
+
+    if (!closeAtShutdownAdded) {
+        qAddPostRoutine(closeBoxesAtShutdown);
+        closeAtShutdownAdded = true;
+    }
+    openBoxes().push_back(pending);
+
+    QMessageBox *box = createBox(pending->text, pending->kind, ownerWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    pending->box = box;
+    QObject::connect(box, &QDialog::finished, box, [box, pending] { finish(pending, answerOf(box)); });
+    // Deleted with its owner window: nobody will answer.
+    QObject::connect(box, &QObject::destroyed, [pending] { finish(pending, Cancel); });
+    // The waiting thread gave up (its cancel flag was set): close the box.
+    auto *watch = new QTimer(box);
+    QObject::connect(watch, &QTimer::timeout, box, [box, pending] {
+        if (!pending->abandoned)
+            return;
+        finish(pending, Cancel);
+        box->hide();
+        box->deleteLater();
+    });
+    watch->start(pollMs);
+    box->show();
+}
+
+// Travels with the queued call to the GUI thread. When the call is dropped
+// without running (the application ends first), the waiting thread is let go.
+struct PendingTicket
+{
+    std::shared_ptr<PendingMsg> pending;
+    bool delivered = false;
+
+    ~PendingTicket()
+    {
+        if (!delivered) {
+            pending->answer = Cancel;
+            pending->answered.release();
+        }
+    }
+};
+
+int showFromOtherThread(QCoreApplication *app, const QString &text, int kind, const std::atomic<bool> *cancel)
+{
+    auto pending = std::make_shared<PendingMsg>();
+    pending->text = text;
+    pending->kind = kind;
+    {
+        auto ticket = std::make_shared<PendingTicket>();
+        ticket->pending = pending;
+        QMetaObject::invokeMethod(
+            app,
+            [ticket] {
+                ticket->delivered = true;
+                presentPending(ticket->pending);
+            },
+            Qt::QueuedConnection);
+    }
+    for (;;) {
+        if (pending->answered.try_acquire_for(std::chrono::milliseconds(pollMs)))
+            return pending->answer;
+        if (cancel && cancel->load()) {
+            pending->abandoned = true;
+            return Cancel;
+        }
+    }
+}
+
+int showModal(const QString &text, int kind)
+{
+    if (const Sink &sink = seam().get())
+        return sink(text, kind);
+    QPointer<QMessageBox> box = createBox(text, kind, QApplication::activeWindow());
+    box->exec();
+    if (!box)
+        return Cancel;
+    const int answer = answerOf(box);
+    delete box.data();
+    return answer;
+}
+
+} // namespace
+
+int show(const QString &text, int kind, const std::atomic<bool> *cancel)
+{
+    if (cancel && cancel->load())
+        return Cancel;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication *>(app))
+        return Cancel;
+    if (onGuiThread(app))
+        return QCoreApplication::closingDown() ? Cancel : showModal(text, kind);
+    return showFromOtherThread(app, text, kind, cancel);
+}
+
+Sink setSink(Sink sink)
+{
+    return seam().set(std::move(sink));
+}
+
+} // namespace MessageBoxes
