@@ -392,6 +392,8 @@ void TestPanes::ordinaryTextWrapsAtWordEnds()
         QCOMPARE(block.text().at(line.textStart() + line.textLength() - 1), u' ');
     }
     QCOMPARE(PaneText(*pane.document()), text.trimmed());
+}
+
 void TestPanes::linkClickOpensItsOwnItem_data()
 {
     // The result pane holds "see " + "www.a.com" + "b@c.de" + " tail": two link

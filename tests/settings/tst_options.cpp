@@ -471,6 +471,8 @@ void TestOptions::hugeLanguageFileIsNotApplied()
     const QString refused = "Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)";
     QCOMPARE(m_errors, QStringList{refused});
     QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
+}
+
 void TestOptions::minimizeKeepsItOpen()
 {
     start(QByteArray());
