@@ -1,5 +1,7 @@
 #include "lang/SMLMsgLangRes.h"
 
+#include <QScopedValueRollback>
+
 TsmlMsgLangRes::TsmlMsgLangRes(QObject *owner) : TsmlLangRes(owner), m_msgList(std::make_unique<TsmlMsgList>())
 {
     m_msgList->setOnChange([this] { MsgListChanged(); });
@@ -25,12 +27,7 @@ void TsmlMsgLangRes::MsgListChanged()
 
 void TsmlMsgLangRes::ApplyLanguage()
 {
-    m_loading = true;
-    struct Done
-    {
-        bool &loading;
-        ~Done() { loading = false; }
-    } done{m_loading};
+    const QScopedValueRollback<bool> loading(m_loading, true);
 
     for (int i = 0; i < m_msgList->count(); ++i) {
         const QString line = m_msgList->at(i);

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemModel>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include <utility>
@@ -11,12 +12,7 @@ namespace {
 template <typename Body>
 void whileSet(bool &flag, Body body)
 {
-    flag = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{flag};
+    const QScopedValueRollback<bool> reset(flag, true);
     body();
 }
 

@@ -6,6 +6,7 @@
 #include "settings/frm_Options.h"
 #include "shell/frm_Main.h"
 #include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -32,20 +32,7 @@ class TestOptions : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QStringList m_errors;
-    std::unique_ptr<TfrmMain> m_window;
-
-    void start(const QByteArray &settings)
-    {
-        m_window = std::make_unique<TfrmMain>();
-        SettingsFileName = m_dir.filePath("Zudadir2Evidivezav.ini");
-        QFile::remove(SettingsFileName);
-        if (!settings.isNull())
-            writeBytes(SettingsFileName, settings);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
+    std::unique_ptr<MainWindowFixture> m_main;
 
     // Opens the dialog from the help menu and lets `drive` work in it while
     // it is shown; returns once the dialog has closed.
@@ -60,7 +47,7 @@ class TestOptions : public QObject
             if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
                 dialog->close(); // the close box, when the test left it open
         });
-        m_window->findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
+        m_main->window().findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
         QVERIFY(driven);
     }
 
@@ -78,17 +65,13 @@ class TestOptions : public QObject
 private slots:
     void init()
     {
-        m_errors.clear();
-        ErrorDisplay::setSink([this](const QString &text) { m_errors << text; });
-        Settings = TParams();
-        TsmlLangRes::SetProgramFolder(m_dir.path());
-        QFile::remove(m_dir.filePath("English.ini"));
+        m_main = std::make_unique<MainWindowFixture>();
+        TsmlLangRes::SetProgramFolder(m_main->folder());
     }
     void cleanup()
     {
-        m_window.reset();
+        m_main.reset();
         TsmlLangRes::SetProgramFolder(QString());
-        ErrorDisplay::setSink({});
     }
 
     void opensAsStored();
@@ -117,7 +100,7 @@ private slots:
 
 void TestOptions::opensAsStored()
 {
-    start("[General]\r\nAutoPaste=1\r\nAutoCopy=0\r\n[Connection]\r\nNoProxy=0\r\nAddress=proxy.lan\r\n"
+    m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=0\r\n[Connection]\r\nNoProxy=0\r\nAddress=proxy.lan\r\n"
           "Port=3128\r\nUserName=me\r\nPassword=pw\r\n");
     withDialog([](TfrmOptions &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Options"));
@@ -143,7 +126,7 @@ void TestOptions::opensAsStored()
 
 void TestOptions::saveWritesNineKeysInOrder()
 {
-    start("[General]\r\nTranslator=7\r\nDirection=1\r\n");
+    m_main->start("[General]\r\nTranslator=7\r\nDirection=1\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QCheckBox>(d, "chkAutoCopy"), Qt::LeftButton);
         ok(d);
@@ -151,14 +134,14 @@ void TestOptions::saveWritesNineKeysInOrder()
     QCOMPARE(file(), QByteArray("[General]\r\nTranslator=0\r\nDirection=1\r\nAutoPaste=0\r\nAutoCopy=1\r\n"
                                 "DisplayLanguage=\r\n[Connection]\r\nNoProxy=1\r\nAddress=\r\nPort=\r\n"
                                 "UserName=\r\nPassword=\r\n"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestOptions::pastedLineBreaksAreDropped()
 {
     // A password copied with its line end, an address pasted with a second
     // line: the edits keep one line, and the file one line per key.
-    start("[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\n");
+    m_main->start("[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\n");
     withDialog([](TfrmOptions &d) {
         in<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
         auto paste = [&d](const char *name, const QString &text) {
@@ -185,7 +168,7 @@ void TestOptions::pastedLineBreaksAreDropped()
     QCOMPARE(file(), QByteArray("[Connection]\r\nNoProxy=0\r\nAddress=proxy.lanPort=9999\r\nPort=3128\r\n"
                                 "UserName=meandyou\r\nPassword=pass\r\n[General]\r\nTranslator=0\r\n"
                                 "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\n"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestOptions::requiredProxyFields_data()
@@ -204,7 +187,7 @@ void TestOptions::requiredProxyFields()
     QFETCH(QString, address);
     QFETCH(QString, port);
     QFETCH(QString, focused);
-    start(QByteArray());
+    m_main->start(QByteArray());
     bool stayedOpen = false;
     QString focus;
     int page = -1;
@@ -234,7 +217,7 @@ void TestOptions::requiredProxyFields()
 
 void TestOptions::defaultThenOk()
 {
-    start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\n[Connection]\r\nNoProxy=0\r\n"
+    m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\n[Connection]\r\nNoProxy=0\r\n"
           "Address=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
@@ -247,7 +230,7 @@ void TestOptions::defaultThenOk()
 
 void TestOptions::switchToNoProxyKeepsTexts()
 {
-    start("[Connection]\r\nNoProxy=0\r\nAddress=proxy\r\nPort=80\r\n");
+    m_main->start("[Connection]\r\nNoProxy=0\r\nAddress=proxy\r\nPort=80\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QRadioButton>(d, "rbNoProxy"), Qt::LeftButton);
         QVERIFY(in<QLineEdit>(d, "edtPort")->isReadOnly());
@@ -260,7 +243,7 @@ void TestOptions::switchToNoProxyKeepsTexts()
 void TestOptions::noProxyKeepsStoredValues()
 {
     // Merely opening and closing the dialog keeps the stored proxy.
-    start("[Connection]\r\nNoProxy=1\r\nAddress=proxy.lan\r\nPort=3128\r\nUserName=me\r\nPassword=pw\r\n");
+    m_main->start("[Connection]\r\nNoProxy=1\r\nAddress=proxy.lan\r\nPort=3128\r\nUserName=me\r\nPassword=pw\r\n");
     withDialog([](TfrmOptions &d) {
         QCOMPARE(in<QLineEdit>(d, "edtAddress")->text(), QStringLiteral("proxy.lan"));
         for (const char *name : {"edtAddress", "edtPort", "edtUserName", "edtPassword"}) {
@@ -274,7 +257,7 @@ void TestOptions::noProxyKeepsStoredValues()
 
 void TestOptions::closeBoxSavesLikeOk()
 {
-    start(QByteArray());
+    m_main->start(QByteArray());
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QCheckBox>(d, "chkAutoPaste"), Qt::LeftButton);
         d.close();
@@ -285,9 +268,9 @@ void TestOptions::closeBoxSavesLikeOk()
 
 void TestOptions::unwritableSettings()
 {
-    start(QByteArray());
-    writeBytes(m_dir.filePath("plain"), "x");
-    SettingsFileName = m_dir.filePath("plain/Zudadir2Evidivezav.ini");
+    m_main->start(QByteArray());
+    writeBytes(m_main->path("plain"), "x");
+    SettingsFileName = m_main->path("plain/Zudadir2Evidivezav.ini");
     bool stayedOpen = false;
     withDialog([&](TfrmOptions &d) {
         ok(d);
@@ -297,13 +280,13 @@ void TestOptions::unwritableSettings()
         QVERIFY(!d.isVisible());
     });
     QVERIFY(stayedOpen);
-    QCOMPARE(m_errors, QStringList{"Unable to write to " + SettingsFileName});
-    QCOMPARE(readBytes(m_dir.filePath("plain")), QByteArray("x"));
+    QCOMPARE(m_main->errors, QStringList{"Unable to write to " + SettingsFileName});
+    QCOMPARE(readBytes(m_main->path("plain")), QByteArray("x"));
 }
 
 void TestOptions::windowReloadsAfterwards()
 {
-    start(QByteArray());
+    m_main->start(QByteArray());
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QRadioButton>(d, "rbManuallyProxy"), Qt::LeftButton);
         in<QLineEdit>(d, "edtAddress")->setText("proxy.lan");
@@ -314,30 +297,30 @@ void TestOptions::windowReloadsAfterwards()
     });
     QVERIFY(Settings.AutoCopy);
     QVERIFY(!Settings.NoProxy);
-    QCOMPARE(m_window->HTTP().settings().proxyServer, QStringLiteral("proxy.lan"));
-    QCOMPARE(m_window->HTTP().settings().proxyPort, 8080);
-    QCOMPARE(m_window->HTTP().settings().proxyUserName, QStringLiteral("me"));
+    QCOMPARE(m_main->window().HTTP().settings().proxyServer, QStringLiteral("proxy.lan"));
+    QCOMPARE(m_main->window().HTTP().settings().proxyPort, 8080);
+    QCOMPARE(m_main->window().HTTP().settings().proxyUserName, QStringLiteral("me"));
 
     // A port that is no number is saved as typed and reported by the window.
     withDialog([](TfrmOptions &d) {
         in<QLineEdit>(d, "edtPort")->setText("80a");
         ok(d);
     });
-    QCOMPARE(m_errors, QStringList{"'80a' is not a valid integer value"});
+    QCOMPARE(m_main->errors, QStringList{"'80a' is not a valid integer value"});
     QVERIFY(file().contains("Port=80a\r\n"));
     QVERIFY(QApplication::topLevelWidgets().size() >= 1);
-    QVERIFY(m_window->findChildren<TfrmOptions *>().isEmpty());
+    QVERIFY(m_main->window().findChildren<TfrmOptions *>().isEmpty());
 }
 
 void TestOptions::languageFile()
 {
-    writeBytes(m_dir.filePath("English.ini"),
+    writeBytes(m_main->path("English.ini"),
                "[TfrmOptions]\r\nfrmOptions_Caption=Tuy chon\r\ntsGeneral_Caption=Chung\r\n"
                "tsConnection_Caption=<Ket noi>\r\nchkAutoCopy_Caption=Tu dong sao chep\r\n"
                "labAddress_Caption=Dia chi cua may chu :\r\nbtnOk_Caption=&Dong y\r\nbtnDefault_Caption=\r\n"
                "strInfomation=Thong tin\r\n");
-    start(QByteArray());
-    const QByteArray before = readBytes(m_dir.filePath("English.ini"));
+    m_main->start(QByteArray());
+    const QByteArray before = readBytes(m_main->path("English.ini"));
     withDialog([](TfrmOptions &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Options")); // the title is not translated
         auto *pages = in<QTabWidget>(d, "PageControl1");
@@ -354,7 +337,7 @@ void TestOptions::languageFile()
         QCOMPARE(address->width(), address->sizeHint().width());
         ok(d);
     });
-    QCOMPARE(readBytes(m_dir.filePath("English.ini")), before); // nothing written
+    QCOMPARE(readBytes(m_main->path("English.ini")), before); // nothing written
 }
 
 void TestOptions::stringsReadBackAsTyped_data()
@@ -391,7 +374,7 @@ void TestOptions::stringsReadBackAsTyped()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QByteArray, stored);
-    start(QByteArray());
+    m_main->start(QByteArray());
     withDialog([&](TfrmOptions &d) {
         if (field == "cmbLang") {
             auto *list = in<QComboBox>(d, "cmbLang");
@@ -423,7 +406,7 @@ void TestOptions::passwordLeavesFileOwnerOnly()
     // A settings file made by hand, readable by everyone.
     QFETCH(QString, password);
     QFETCH(unsigned, mode);
-    start("[Connection]\r\nServiceUrl=http://127.0.0.1:8080\r\n");
+    m_main->start("[Connection]\r\nServiceUrl=http://127.0.0.1:8080\r\n");
     QVERIFY(::chmod(QFile::encodeName(SettingsFileName).constData(), 0644) == 0);
     withDialog([&](TfrmOptions &d) {
         in<QLineEdit>(d, "edtPassword")->setText(password);
@@ -438,13 +421,13 @@ void TestOptions::passwordLeavesFileOwnerOnly()
 void TestOptions::hugeSettingsFileIsLeftAlone()
 {
     const QByteArray huge = "[General]\r\nDirection=1\r\n;" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
-    start(huge);
+    m_main->start(huge);
     // The window comes up with the defaults and says why.
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_errors, QStringList{"Cannot read " + SettingsFileName + ": File too large (more than 4 MiB)"});
+    QVERIFY(m_main->window().isVisible());
+    QCOMPARE(m_main->errors, QStringList{"Cannot read " + SettingsFileName + ": File too large (more than 4 MiB)"});
     QCOMPARE(Settings.Direction, 0);
 
-    m_errors.clear();
+    m_main->errors.clear();
     bool stayedOpen = false;
     withDialog([&](TfrmOptions &d) {
         ok(d);
@@ -452,15 +435,15 @@ void TestOptions::hugeSettingsFileIsLeftAlone()
         d.close();
     });
     QVERIFY(stayedOpen);
-    QCOMPARE(m_errors.value(0), "Unable to write to " + SettingsFileName);
+    QCOMPARE(m_main->errors.value(0), "Unable to write to " + SettingsFileName);
     QVERIFY(file() == huge);
 }
 
 void TestOptions::hugeLanguageFileIsNotApplied()
 {
     const QByteArray huge = "[TfrmOptions]\r\nbtnOk_Caption=Dong y\r\n;" + QByteArray(5 * 1024 * 1024, 'x') + "\r\n";
-    writeBytes(m_dir.filePath("English.ini"), huge);
-    start(QByteArray());
+    writeBytes(m_main->path("English.ini"), huge);
+    m_main->start(QByteArray());
     for (int round = 0; round < 2; ++round) {
         withDialog([](TfrmOptions &d) {
             QCOMPARE(in<QPushButton>(d, "btnOk")->text(), QStringLiteral("&OK"));
@@ -468,14 +451,14 @@ void TestOptions::hugeLanguageFileIsNotApplied()
         });
     }
     // Reported once for the unchanged file, never written.
-    const QString refused = "Cannot read " + m_dir.filePath("English.ini") + ": File too large (more than 4 MiB)";
-    QCOMPARE(m_errors, QStringList{refused});
-    QVERIFY(readBytes(m_dir.filePath("English.ini")) == huge);
+    const QString refused = "Cannot read " + m_main->path("English.ini") + ": File too large (more than 4 MiB)";
+    QCOMPARE(m_main->errors, QStringList{refused});
+    QVERIFY(readBytes(m_main->path("English.ini")) == huge);
 }
 
 void TestOptions::minimizeKeepsItOpen()
 {
-    start(QByteArray());
+    m_main->start(QByteArray());
     // Minimized as a window manager does it, the dialog stays open with what
     // the user changed; it comes back as it was, and only closing saves.
     QStringList seen;
@@ -502,7 +485,7 @@ void TestOptions::minimizeKeepsItOpen()
             });
         });
     });
-    m_window->findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
+    m_main->window().findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
     QCOMPARE(seen, QStringList({"open while minimized", "back unchanged"}));
     QVERIFY(file().contains("AutoPaste=1\r\n"));
     QVERIFY(Settings.AutoPaste);
@@ -547,8 +530,8 @@ void TestOptions::framePlacement()
 
 void TestOptions::opensCentredOnTheWindow()
 {
-    start(QByteArray());
-    m_window->move(120, 90);
+    m_main->start(QByteArray());
+    m_main->window().move(120, 90);
     QTest::qWait(20);
     QRect dialogFrame, dialogClient;
     withDialog([&](TfrmOptions &d) {
@@ -556,7 +539,7 @@ void TestOptions::opensCentredOnTheWindow()
         dialogClient = d.geometry();
     });
     QCOMPARE(dialogClient.size(), QSize(457, 283));
-    const QPoint offset = dialogFrame.center() - m_window->frameGeometry().center();
+    const QPoint offset = dialogFrame.center() - m_main->window().frameGeometry().center();
     QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
              qPrintable(QStringLiteral("frame centres %1, %2 apart").arg(offset.x()).arg(offset.y())));
 }

@@ -7,11 +7,11 @@
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -28,20 +28,14 @@ class TestFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QStringList m_errors;
+    std::unique_ptr<MainWindowFixture> m_main;
     QStringList m_dialogs; // "open" / "save" per dialog shown
     QString m_answer;      // the path the next dialog returns ("" cancels)
-    QList<QPair<QString, Shell::Window>> m_opened;
-    std::unique_ptr<TfrmMain> m_window;
 
-    TfrmMain &window() { return *m_window; }
-    QTextEdit *pane(int tag) { return m_window->findChild<QTextEdit *>(tag == 0 ? "E1" : "E2"); }
-    void click(const char *name)
-    {
-        QTest::mouseClick(m_window->findChild<QToolButton *>(QLatin1String(name)), Qt::LeftButton);
-    }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    TfrmMain &window() { return m_main->window(); }
+    QTextEdit *pane(int tag) { return m_main->child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
+    void click(const char *name) { QTest::mouseClick(m_main->child<QToolButton>(name), Qt::LeftButton); }
+    QString file(const QString &name) const { return m_main->path(name); }
 
     static QString pdfText(const QString &pdf)
     {
@@ -65,28 +59,19 @@ class TestFiles : public QObject
 private slots:
     void init()
     {
-        m_errors.clear();
+        m_main = std::make_unique<MainWindowFixture>();
         m_dialogs.clear();
-        m_opened.clear();
         m_answer.clear();
-        ErrorDisplay::setSink([this](const QString &text) { m_errors << text; });
         FileDialog::setAnswer([this](const FileDialog &dialog) {
             m_dialogs << (dialog.mode() == FileDialog::Mode::Open ? "open" : "save");
             return m_answer;
         });
-        Shell::setSink([this](const QString &target, Shell::Window w) { m_opened.append({target, w}); });
-        Settings = TParams();
-        m_window = std::make_unique<TfrmMain>();
-        SettingsFileName = file("Zudadir2Evidivezav.ini");
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_main->start();
     }
     void cleanup()
     {
-        m_window.reset();
-        ErrorDisplay::setSink({});
+        m_main.reset();
         FileDialog::setAnswer({});
-        Shell::setSink({});
         Printing::setPdfOutput(QString());
     }
 
@@ -151,7 +136,7 @@ void TestFiles::openAppends()
     QCOMPARE(m_dialogs, QStringList{"open"});
     QCOMPARE(window().GetPaneText(0), "already here\r\n" + added);
     QCOMPARE(pane(0)->document()->blockCount(), 2); // the file is one new paragraph
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestFiles::openCancelledOrFailing()
@@ -160,11 +145,11 @@ void TestFiles::openCancelledOrFailing()
     m_answer.clear();
     click("btnOpen");
     QCOMPARE(window().GetPaneText(0), QStringLiteral("keep me"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 
     m_answer = file("missing.txt");
     click("btnOpen");
-    QCOMPARE(m_errors, QStringList{"Cannot read " + m_answer + ": No such file or directory"});
+    QCOMPARE(m_main->errors, QStringList{"Cannot read " + m_answer + ": No such file or directory"});
     QCOMPARE(window().GetPaneText(0), QStringLiteral("keep me"));
 }
 
@@ -201,7 +186,7 @@ void TestFiles::saveFormats()
         QVERIFY(written.contains("<title>" + (dot < 0 ? name : name.left(dot)).toUtf8() + "</title>"));
         QVERIFY(written.contains(">x</span>"));
     }
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestFiles::saveRoundTrip()
@@ -231,7 +216,7 @@ void TestFiles::saveFailureKeepsOldFile()
     window().SetPaneText(1, "result");
     m_answer = file("plain/out.txt");
     click("btnSave2");
-    QCOMPARE(m_errors, QStringList{"Cannot write " + m_answer + ": Not a directory"});
+    QCOMPARE(m_main->errors, QStringList{"Cannot write " + m_answer + ": Not a directory"});
     QCOMPARE(readBytes(file("plain")), QByteArray("a regular file"));
 }
 
@@ -249,7 +234,7 @@ void TestFiles::print()
     window().SetPaneText(0, "SOURCE PANE TEXT");
     pane(0)->setFocus();
     click("btnPrint");
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("Line 1 of the translation"));
     QVERIFY(text.contains("Line 150 of the translation"));
@@ -269,7 +254,7 @@ void TestFiles::printWithoutPrinter()
         QSKIP("this machine has a default printer");
     window().SetPaneText(1, "something");
     click("btnPrint");
-    QCOMPARE(m_errors, QStringList{"No default printer is available."});
+    QCOMPARE(m_main->errors, QStringList{"No default printer is available."});
 }
 
 void TestFiles::linkClick_data()
@@ -301,7 +286,7 @@ void TestFiles::linkClick()
     probe.setPosition(6);
     const QRect where = pane(1)->cursorRect(probe);
     QTest::mouseClick(pane(1)->viewport(), Qt::LeftButton, {}, where.center() + QPoint(2, 0));
-    QCOMPARE(m_opened, (QList<QPair<QString, Shell::Window>>{{opened, Shell::Window::Maximized}}));
+    QCOMPARE(m_main->opened, (QList<QPair<QString, Shell::Window>>{{opened, Shell::Window::Maximized}}));
 }
 
 void TestFiles::plainTextIsNoLink()
@@ -310,7 +295,7 @@ void TestFiles::plainTextIsNoLink()
     QTextCursor probe(pane(1)->document());
     probe.setPosition(3);
     QTest::mouseClick(pane(1)->viewport(), Qt::LeftButton, {}, pane(1)->cursorRect(probe).center());
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_main->opened.isEmpty());
 }
 
 int main(int argc, char **argv)

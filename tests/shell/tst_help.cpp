@@ -5,6 +5,7 @@
 #include "settings/Params.h"
 #include "settings/frm_About.h"
 #include "shell/frm_Main.h"
+#include "support/MainWindowFixture.h"
 
 #include <QDate>
 #include <QGroupBox>
@@ -17,40 +18,27 @@
 
 #include <memory>
 
+using testsupport::MainWindowFixture;
+
 // The Help button's menu, its link commands, the promotional label and the
 // About box.
 class TestHelp : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QStringList m_errors;
-    QList<QPair<QString, Shell::Window>> m_opened;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<MainWindowFixture> m_main;
 
-    PopupMenu *menu() const { return m_window->findChild<PopupMenu *>("pmHelp"); }
+    PopupMenu *menu() const { return m_main->child<PopupMenu>("pmHelp"); }
     QAction *item(const char *name) const { return menu()->findChild<QAction *>(QLatin1String(name)); }
-    QPushButton *helpButton() const { return m_window->findChild<QPushButton *>("btnHelp"); }
+    QPushButton *helpButton() const { return m_main->child<QPushButton>("btnHelp"); }
 
 private slots:
     void init()
     {
-        m_errors.clear();
-        m_opened.clear();
-        ErrorDisplay::setSink([this](const QString &text) { m_errors << text; });
-        Shell::setSink([this](const QString &target, Shell::Window w) { m_opened.append({target, w}); });
-        Settings = TParams();
-        m_window = std::make_unique<TfrmMain>();
-        SettingsFileName = m_dir.filePath("Zudadir2Evidivezav.ini");
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_main = std::make_unique<MainWindowFixture>();
+        m_main->start();
     }
-    void cleanup()
-    {
-        m_window.reset();
-        ErrorDisplay::setSink({});
-        Shell::setSink({});
-    }
+    void cleanup() { m_main.reset(); }
 
     void menuItems();
     void menuOpensUnderTheButton();
@@ -76,13 +64,13 @@ void TestHelp::menuItems()
 void TestHelp::menuOpensUnderTheButton()
 {
     for (const QPoint &windowAt : {QPoint(10, 10), QPoint(200, 40)}) {
-        m_window->move(windowAt);
+        m_main->window().move(windowAt);
         QTest::qWait(20);
         QTest::mouseClick(helpButton(), Qt::LeftButton);
         QTRY_VERIFY(menu()->isVisible());
         const QPoint expected =
             helpButton()->mapToGlobal(QPoint(0, helpButton()->height())) + QPoint(0, 2);
-        QVERIFY(expected.y() + menu()->height() <= m_window->screen()->availableGeometry().bottom());
+        QVERIFY(expected.y() + menu()->height() <= m_main->window().screen()->availableGeometry().bottom());
         QCOMPARE(menu()->pos(), expected);
         menu()->hide();
     }
@@ -105,20 +93,20 @@ void TestHelp::links()
     QFETCH(QString, target);
     QFETCH(bool, maximized);
     this->item(qPrintable(item))->trigger();
-    QCOMPARE(m_opened, (QList<QPair<QString, Shell::Window>>{
+    QCOMPARE(m_main->opened, (QList<QPair<QString, Shell::Window>>{
                            {target, maximized ? Shell::Window::Maximized : Shell::Window::Normal}}));
 }
 
 void TestHelp::promotionalLabel()
 {
-    auto *label = m_window->findChild<QLabel *>("lbl1");
+    auto *label = m_main->window().findChild<QLabel *>("lbl1");
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(label->toolTip(), QStringLiteral("Quick translation your content between 72 international languages."));
     QVERIFY(label->font().underline());
     QTest::mouseClick(label, Qt::LeftButton);
     item("miTry")->trigger();
-    QCOMPARE(m_opened.size(), 2);
-    QCOMPARE(m_opened.at(0), m_opened.at(1)); // the same page, maximized
+    QCOMPARE(m_main->opened.size(), 2);
+    QCOMPARE(m_main->opened.at(0), m_main->opened.at(1)); // the same page, maximized
 }
 
 void TestHelp::aboutBox()
@@ -151,8 +139,8 @@ void TestHelp::aboutBox()
     });
     item("miAbout")->trigger();
     QCOMPARE(boxes, 2);
-    QVERIFY(m_window->findChildren<TfrmAbout *>().isEmpty());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->window().findChildren<TfrmAbout *>().isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestHelp::aboutBoxSurvivesMinimize()

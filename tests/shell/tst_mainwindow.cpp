@@ -3,11 +3,14 @@
 #include "platform/Application.h"
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/Shell.h"
 #include "settings/Params.h"
 #include "settings/frm_About.h"
 #include "settings/frm_Options.h"
 #include "shell/frm_Main.h"
+#include "shell/untCommon.h"
 #include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -16,10 +19,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -49,48 +52,31 @@ double ink(const QFont &font, const QString &text)
     return sum / 255;
 }
 
+// The sink in force behind a seam's setter, left in force.
+template <typename Sink>
+Sink inForce(Sink (*set)(Sink))
+{
+    Sink current = set(Sink());
+    set(current);
+    return current;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QStringList m_errors;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<MainWindowFixture> m_main;
 
-    // Starts the window as the program does, with the settings file holding
-    // the given bytes (none: no file).
-    TfrmMain &start(const QByteArray &settings = QByteArray(), const QString &settingsPath = QString())
-    {
-        m_window = std::make_unique<TfrmMain>();
-        SettingsFileName = settingsPath.isEmpty() ? m_dir.filePath("Zudadir2Evidivezav.ini") : settingsPath;
-        QFile::remove(SettingsFileName);
-        if (!settings.isNull())
-            writeBytes(SettingsFileName, settings);
-        m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
-            qFatal("the window did not show");
-        return *m_window;
-    }
-
-    template <typename T>
-    T *child(const char *name) const
-    {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    QString label(const char *name) const { return child<QLabel>(name)->text(); }
-    QTextEdit *pane(int tag) const { return child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
-    void click(const char *button) { QTest::mouseClick(child<QAbstractButton>(button), Qt::LeftButton); }
+    QString label(const char *name) const { return m_main->child<QLabel>(name)->text(); }
+    QTextEdit *pane(int tag) const { return m_main->child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
+    void click(const char *button) { QTest::mouseClick(m_main->child<QAbstractButton>(button), Qt::LeftButton); }
     void chooseFromMenu(int paneTag, const char *action)
     {
         QTextEdit *p = pane(paneTag);
         emit p->customContextMenuRequested(QPoint(5, 5));
-        auto *menu = child<PopupMenu>("pmTrans");
+        auto *menu = m_main->child<PopupMenu>("pmTrans");
         QTRY_VERIFY(menu->isVisible());
         menu->findChild<QAction *>(QLatin1String(action))->trigger();
         menu->hide();
@@ -99,16 +85,10 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
-        m_errors.clear();
-        ErrorDisplay::setSink([this](const QString &text) { m_errors << text; });
-        Settings = TParams();
+        m_main = std::make_unique<MainWindowFixture>();
         QGuiApplication::clipboard()->clear();
     }
-    void cleanup()
-    {
-        m_window.reset();
-        ErrorDisplay::setSink({});
-    }
+    void cleanup() { m_main.reset(); }
 
     void baseFormPanelsPaintTheirColour();
     void controls();
@@ -134,6 +114,8 @@ private slots:
     void automaticPasteAfterAResult_data();
     void automaticPasteAfterAResult();
     void enterPressesTranslate();
+
+    void fixtureRestoresWhatItReplaced();
 };
 
 namespace {
@@ -179,7 +161,7 @@ void TestMainWindow::baseFormPanelsPaintTheirColour()
 
 void TestMainWindow::controls()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     QCOMPARE(window.windowTitle(), QStringLiteral("Lexorvia"));
     QCOMPARE(window.size(), QSize(528, 545));
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -206,37 +188,37 @@ void TestMainWindow::controls()
         {"btnPrint", {491, 390, 25, 25}, "Print", 0},
     };
     for (const Expect &e : table) {
-        auto *button = child<QToolButton>(e.name);
+        auto *button = m_main->child<QToolButton>(e.name);
         QCOMPARE(button->geometry(), e.bounds);
         QCOMPARE(button->toolTip(), QString::fromLatin1(e.hint));
         QCOMPARE(button->accessibleName(), QString::fromLatin1(e.hint)); // read out by screen readers
         QCOMPARE(button->property("Tag").toInt(), e.tag);
         QVERIFY2(!button->icon().pixmap(16, 16).isNull(), e.name);
     }
-    QCOMPARE(child<QWidget>("E1")->geometry(), QRect(8, 45, 478, 178));
-    QCOMPARE(child<QWidget>("E2")->geometry(), QRect(8, 249, 478, 178));
-    QVERIFY(child<QTextEdit>("E2")->isReadOnly());
-    QCOMPARE(child<QWidget>("rgDirection")->geometry(), QRect(12, 434, 475, 48));
-    QCOMPARE(child<QPushButton>("btnHelp")->text(), QStringLiteral("&Help"));
-    QCOMPARE(child<QPushButton>("btnTrans")->text(), QStringLiteral("&Translate"));
-    QVERIFY(child<QPushButton>("btnTrans")->isDefault());
-    QCOMPARE(child<QRadioButton>("rbEngToChn")->text(), QStringLiteral("Translate English to Vietnamese"));
-    QCOMPARE(child<QRadioButton>("rbChnToEng")->text(), QStringLiteral("Translate Vietnamese to English"));
+    QCOMPARE(m_main->child<QWidget>("E1")->geometry(), QRect(8, 45, 478, 178));
+    QCOMPARE(m_main->child<QWidget>("E2")->geometry(), QRect(8, 249, 478, 178));
+    QVERIFY(m_main->child<QTextEdit>("E2")->isReadOnly());
+    QCOMPARE(m_main->child<QWidget>("rgDirection")->geometry(), QRect(12, 434, 475, 48));
+    QCOMPARE(m_main->child<QPushButton>("btnHelp")->text(), QStringLiteral("&Help"));
+    QCOMPARE(m_main->child<QPushButton>("btnTrans")->text(), QStringLiteral("&Translate"));
+    QVERIFY(m_main->child<QPushButton>("btnTrans")->isDefault());
+    QCOMPARE(m_main->child<QRadioButton>("rbEngToChn")->text(), QStringLiteral("Translate English to Vietnamese"));
+    QCOMPARE(m_main->child<QRadioButton>("rbChnToEng")->text(), QStringLiteral("Translate Vietnamese to English"));
     QCOMPARE(label("lbl1"), QStringLiteral("Free Get Morvane Translator Pro Full Version Now !"));
 
     const QString notice = QStringLiteral("Copyright © 2016-%1 Lexorvia").arg(QDate::currentDate().year());
-    auto *bar = child<QStatusBar>("Bar");
+    auto *bar = m_main->child<QStatusBar>("Bar");
     QCOMPARE(bar->geometry(), QRect(0, 523, 528, 22));
     QVERIFY(bar->findChild<QLabel *>()->text() == notice);
 
     // No caption is cut off.
     for (const char *name : {"labFrom", "labFromLang", "labTo", "labToLang", "lbl1"}) {
-        auto *l = child<QLabel>(name);
+        auto *l = m_main->child<QLabel>(name);
         QVERIFY2(l->width() >= l->sizeHint().width(), name);
         QVERIFY2(l->geometry().right() < window.width(), name);
     }
     for (const char *name : {"rbEngToChn", "rbChnToEng"}) {
-        auto *b = child<QRadioButton>(name);
+        auto *b = m_main->child<QRadioButton>(name);
         QVERIFY2(b->width() >= b->sizeHint().width(), name);
     }
 
@@ -244,7 +226,7 @@ void TestMainWindow::controls()
     // pane buttons.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    child<QWidget>("E1")->setFocus();
+    m_main->child<QWidget>("E1")->setFocus();
     QStringList walk;
     for (int i = 0; i < 7; ++i) {
         walk << QApplication::focusWidget()->objectName();
@@ -276,19 +258,19 @@ void TestMainWindow::startDirection()
     QFETCH(int, direction);
     QFETCH(QByteArray, fileAfter);
 
-    start(settings);
+    m_main->start(settings);
     QCOMPARE(Settings.Direction, direction);
-    QCOMPARE(child<QRadioButton>("rbEngToChn")->isChecked(), direction == 0);
-    QCOMPARE(child<QRadioButton>("rbChnToEng")->isChecked(), direction != 0);
+    QCOMPARE(m_main->child<QRadioButton>("rbEngToChn")->isChecked(), direction == 0);
+    QCOMPARE(m_main->child<QRadioButton>("rbChnToEng")->isChecked(), direction != 0);
     QCOMPARE(label("labFromLang"), direction == 0 ? QStringLiteral("English") : QStringLiteral("Vietnamese"));
     QCOMPARE(label("labToLang"), direction == 0 ? QStringLiteral("Vietnamese") : QStringLiteral("English"));
     QCOMPARE(readBytes(SettingsFileName), fileAfter);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestMainWindow::switchDirectionAndBack()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(0, "source text");
     window.SetPaneText(1, "result text");
 
@@ -297,10 +279,10 @@ void TestMainWindow::switchDirectionAndBack()
     QCOMPARE(readBytes(SettingsFileName), QByteArray("[General]\r\nDirection=1\r\n"));
     QCOMPARE(label("labFromLang"), QStringLiteral("Vietnamese"));
     QCOMPARE(label("labToLang"), QStringLiteral("English"));
-    auto *labFrom = child<QLabel>("labFrom");
-    QCOMPARE(child<QLabel>("labFromLang")->x(), labFrom->x() + labFrom->width() + 4);
-    auto *labToLang = child<QLabel>("labToLang");
-    QCOMPARE(child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
+    auto *labFrom = m_main->child<QLabel>("labFrom");
+    QCOMPARE(m_main->child<QLabel>("labFromLang")->x(), labFrom->x() + labFrom->width() + 4);
+    auto *labToLang = m_main->child<QLabel>("labToLang");
+    QCOMPARE(m_main->child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
 
     click("rbEngToChn");
     QCOMPARE(Settings.Direction, 0);
@@ -312,19 +294,19 @@ void TestMainWindow::switchDirectionAndBack()
     QFile::remove(SettingsFileName);
     click("rbEngToChn");
     QVERIFY(!QFile::exists(SettingsFileName));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestMainWindow::failedDirectionWrite()
 {
-    writeBytes(m_dir.filePath("plain"), "x");
-    const QString unwritable = m_dir.filePath("plain/Zudadir2Evidivezav.ini");
-    start(QByteArray(), unwritable);
+    writeBytes(m_main->path("plain"), "x");
+    const QString unwritable = m_main->path("plain/Zudadir2Evidivezav.ini");
+    m_main->start(QByteArray(), unwritable);
     click("rbChnToEng");
-    QCOMPARE(m_errors, QStringList{"Unable to write to " + unwritable});
+    QCOMPARE(m_main->errors, QStringList{"Unable to write to " + unwritable});
     // The direction changed in memory and on the buttons; the labels did not.
     QCOMPARE(Settings.Direction, 1);
-    QVERIFY(child<QRadioButton>("rbChnToEng")->isChecked());
+    QVERIFY(m_main->child<QRadioButton>("rbChnToEng")->isChecked());
     QCOMPARE(label("labFromLang"), QStringLiteral("English"));
     QCOMPARE(label("labToLang"), QStringLiteral("Vietnamese"));
 }
@@ -333,23 +315,24 @@ void TestMainWindow::storedDirectionArrangesLabels()
 {
     // Showing a stored direction 1 checks the second button, whose click
     // handler arranges the labels and the loading image after the new names.
-    start("[General]\r\nDirection=1\r\n");
-    auto *labTo = child<QLabel>("labTo");
-    auto *labToLang = child<QLabel>("labToLang");
+    m_main->start("[General]\r\nDirection=1\r\n");
+    auto *labTo = m_main->child<QLabel>("labTo");
+    auto *labToLang = m_main->child<QLabel>("labToLang");
     QCOMPARE(labToLang->text(), QStringLiteral("English"));
     QCOMPARE(labToLang->width(), labToLang->sizeHint().width());
     QCOMPARE(labToLang->x(), labTo->x() + labTo->width() + 4);
-    QCOMPARE(child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
-    QVERIFY(child<QLabel>("ImgLoad")->pixmap().isNull());
+    QCOMPARE(m_main->child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
+    QVERIFY(m_main->child<QLabel>("ImgLoad")->pixmap().isNull());
 }
 
 void TestMainWindow::fontsAfterSettingsLoad()
 {
-    m_window = std::make_unique<TfrmMain>();
-    QCOMPARE(m_window->RVStyle1()->textStyle(0).fontName, QStringLiteral("Tahoma"));
-    m_window.reset();
+    {
+        const TfrmMain unshown;
+        QCOMPARE(unshown.RVStyle1()->textStyle(0).fontName, QStringLiteral("Tahoma"));
+    }
 
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(0, "typed");
     QCOMPARE(window.RVStyle1()->textStyle(0).fontName, QStringLiteral("Arial"));
     QCOMPARE(window.RVStyle1()->textStyle(0).size, 14);
@@ -360,8 +343,8 @@ void TestMainWindow::fontsAfterSettingsLoad()
         QCOMPARE(shown.pointSize(), 14);
     }
     // The window's own font is Tahoma, found even where the system has none.
-    QCOMPARE(QFontInfo(child<QWidget>("labFrom")->font()).family(), QStringLiteral("Tahoma"));
-    QVERIFY(QFontInfo(child<QWidget>("labFrom")->font()).bold());
+    QCOMPARE(QFontInfo(m_main->child<QWidget>("labFrom")->font()).family(), QStringLiteral("Tahoma"));
+    QVERIFY(QFontInfo(m_main->child<QWidget>("labFrom")->font()).bold());
 }
 
 void TestMainWindow::proxyHandOver_data()
@@ -411,21 +394,21 @@ void TestMainWindow::proxyHandOver()
     QFETCH(QString, user);
     QFETCH(QString, error);
 
-    TfrmMain &window = start(connection.isNull() ? QByteArray() : "[Connection]\r\n" + connection);
+    TfrmMain &window = m_main->start(connection.isNull() ? QByteArray() : "[Connection]\r\n" + connection);
     const HttpSettings &http = window.HTTP().settings();
     QCOMPARE(http.proxyServer, server);
     QCOMPARE(http.proxyPort, port);
     QCOMPARE(http.proxyUserName, user);
-    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(m_main->errors, error.isEmpty() ? QStringList() : QStringList{error});
 }
 
 void TestMainWindow::failedProxyKeepsWindow()
 {
     // The window shows, the failure is reported once, and the steps before it
     // (the direction) took effect.
-    start("[General]\r\nDirection=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=p\r\nPort=1x\r\n");
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_errors, QStringList{"'1x' is not a valid integer value"});
+    m_main->start("[General]\r\nDirection=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=p\r\nPort=1x\r\n");
+    QVERIFY(m_main->window().isVisible());
+    QCOMPARE(m_main->errors, QStringList{"'1x' is not a valid integer value"});
     QCOMPARE(label("labFromLang"), QStringLiteral("Vietnamese"));
 }
 
@@ -442,7 +425,7 @@ void TestMainWindow::swap()
 {
     QFETCH(QString, source);
     QFETCH(QString, result);
-    TfrmMain &window = start("[General]\r\nDirection=0\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nDirection=0\r\n");
     window.SetPaneText(0, source);
     window.SetPaneText(1, result);
     click("btnSwap");
@@ -453,7 +436,7 @@ void TestMainWindow::swap()
 
 void TestMainWindow::paneButtons()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     QClipboard *clipboard = QGuiApplication::clipboard();
     window.SetPaneText(0, "  source\r\n");
     window.SetPaneText(1, "result");
@@ -475,12 +458,12 @@ void TestMainWindow::paneButtons()
     QCOMPARE(clipboard->text(), QString());
     click("btnClear");
     QCOMPARE(window.GetPaneText(0), QString());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestMainWindow::contextMenuActsOnItsPane()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
 
@@ -537,7 +520,7 @@ void TestMainWindow::controlFonts()
     std::unique_ptr<QWidget> dialog;
     QWidget *owner = nullptr;
     if (form == "frmMain") {
-        owner = &start();
+        owner = &m_main->start();
     } else {
         if (form == "frmAbout")
             dialog = std::make_unique<TfrmAbout>();
@@ -572,7 +555,7 @@ void TestMainWindow::controlFonts()
 
 void TestMainWindow::paste()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     QClipboard *clipboard = QGuiApplication::clipboard();
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
@@ -594,7 +577,7 @@ void TestMainWindow::paste()
 
 void TestMainWindow::automaticPaste()
 {
-    TfrmMain &window = start("[General]\r\nAutoPaste=1\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nAutoPaste=1\r\n");
     QClipboard *clipboard = QGuiApplication::clipboard();
     QVERIFY(Settings.AutoPaste);
 
@@ -645,7 +628,7 @@ void TestMainWindow::automaticPasteAfterAResult_data()
 void TestMainWindow::automaticPasteAfterAResult()
 {
     QFETCH(QString, clipboard);
-    TfrmMain &window = start("[General]\r\nAutoPaste=1\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nAutoPaste=1\r\n");
     QClipboard *board = QGuiApplication::clipboard();
     // A paste into the result pane makes its text the last result.
     board->setText("last result");
@@ -670,10 +653,10 @@ void TestMainWindow::automaticPasteAfterAResult()
 
 void TestMainWindow::enterPressesTranslate()
 {
-    start();
-    auto *translate = child<QPushButton>("btnTrans");
+    m_main->start();
+    auto *translate = m_main->child<QPushButton>("btnTrans");
     QSignalSpy clicked(translate, &QPushButton::clicked);
-    auto *radio = child<QRadioButton>("rbEngToChn");
+    auto *radio = m_main->child<QRadioButton>("rbEngToChn");
     radio->setFocus();
     QTest::keyClick(radio, Qt::Key_Return);
     QTRY_COMPARE(clicked.count(), 1);
@@ -685,7 +668,39 @@ void TestMainWindow::enterPressesTranslate()
     QTest::keyClicks(pane(0), "b");
     QTest::qWait(50);
     QCOMPARE(clicked.count(), 1);
-    QCOMPARE(m_window->GetPaneText(0), QStringLiteral("a\r\nb"));
+    QCOMPARE(m_main->window().GetPaneText(0), QStringLiteral("a\r\nb"));
+}
+
+void TestMainWindow::fixtureRestoresWhatItReplaced()
+{
+    const QString settingsFile = SettingsFileName;
+    const QString baseUrl = TranslateBaseUrl;
+    QPointer<TfrmMain> innerWindow;
+    // A test that ends early (a failed check returns from it) drops its
+    // fixture as this block does, open window and all.
+    [&] {
+        MainWindowFixture inner;
+        innerWindow = &inner.start("[General]\r\nDirection=1\r\n");
+        TranslateBaseUrl = QStringLiteral("http://127.0.0.1:9");
+        ErrorDisplay::show(QStringLiteral("inner"));
+        QCOMPARE(inner.errors, QStringList{"inner"});
+    }();
+    QVERIFY(innerWindow.isNull());
+    QCOMPARE(SettingsFileName, settingsFile);
+    QCOMPARE(TranslateBaseUrl, baseUrl);
+    // In force again: the recorders of the fixture this test started with
+    // (an empty sink here would show real boxes and start real programs).
+    const ErrorDisplay::Sink errorSink = inForce(&ErrorDisplay::setSink);
+    const MessageBoxes::Sink boxSink = inForce(&MessageBoxes::setSink);
+    const Shell::Sink shellSink = inForce(&Shell::setSink);
+    QVERIFY(errorSink && boxSink && shellSink);
+    errorSink(QStringLiteral("outer"));
+    QCOMPARE(boxSink(QStringLiteral("outer box"), MsgInformation), 1);
+    shellSink(QStringLiteral("http://outer.example/"), Shell::Window::Maximized);
+    QCOMPARE(m_main->errors, QStringList{"outer"});
+    QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{{"outer box", MsgInformation}}));
+    QCOMPARE(m_main->opened,
+             (QList<QPair<QString, Shell::Window>>{{"http://outer.example/", Shell::Window::Maximized}}));
 }
 
 int main(int argc, char **argv)

@@ -5,10 +5,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include "platform/RaceAnnotations.h"
+#include "support/ServerThread.h"
 #include "support/Sync.h"
 
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -472,30 +471,13 @@ QByteArray credentialsOf(const QString &user, const QString &password)
 
 } // namespace
 
-class TestProxy::Thread : public QThread
+class TestProxy::Thread : public testsupport::ServerThread
 {
 public:
-    explicit Thread(Shared *shared) : m_shared(shared) {}
-
-    testsupport::Semaphore ready;
-    quint16 port = 0;
-    QString error;
+    explicit Thread(Shared *shared) : ServerThread("TestProxy"), m_shared(shared) {}
 
 protected:
-    void run() override
-    {
-        // Marks the end of the thread, after the listener is gone.
-        const auto ended = qScopeGuard([this] { RaceAnnotations::released(this); });
-        ProxyListener listener(m_shared);
-        if (!listener.listen(QHostAddress::LocalHost, 0)) {
-            error = listener.errorString();
-            ready.release();
-            return;
-        }
-        port = listener.serverPort();
-        ready.release();
-        exec();
-    }
+    std::unique_ptr<QTcpServer> makeListener() override { return std::make_unique<ProxyListener>(m_shared); }
 
 private:
     Shared *m_shared;
@@ -506,22 +488,17 @@ TestProxy::TestProxy(const QString &user, const QString &password)
 {
     m_shared->credentials = credentialsOf(user, password);
     m_thread = std::make_unique<Thread>(m_shared.get());
-    m_thread->start();
-    if (!m_thread->ready.tryAcquire(1, 10000) || !m_thread->error.isEmpty())
-        qFatal("TestProxy: cannot listen on 127.0.0.1: %s", qPrintable(m_thread->error));
+    m_thread->begin();
 }
 
 TestProxy::~TestProxy()
 {
-    m_thread->quit();
-    if (!m_thread->wait(QDeadlineTimer(10000)))
-        qFatal("TestProxy: the proxy thread did not stop");
-    RaceAnnotations::acquired(m_thread.get()); // the thread has ended
+    m_thread->end();
 }
 
 quint16 TestProxy::port() const
 {
-    return m_thread->port;
+    return m_thread->port();
 }
 
 QString TestProxy::url() const

@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include "platform/RaceAnnotations.h"
+#include "support/ServerThread.h"
 #include "support/Sync.h"
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -491,32 +491,16 @@ bool waitUntil(testsupport::Mutex &mutex, testsupport::Condition &changed, int t
 
 } // namespace
 
-class TestServer::Thread : public QThread
+class TestServer::Thread : public testsupport::ServerThread
 {
 public:
-    Thread(Shared *shared, const std::optional<QSslConfiguration> &tls) : m_shared(shared), m_tls(tls) {}
-
-    testsupport::Semaphore ready;
-    quint16 port = 0;
-    QString error;
+    Thread(Shared *shared, const std::optional<QSslConfiguration> &tls)
+        : ServerThread("TestServer"), m_shared(shared), m_tls(tls)
+    {
+    }
 
 protected:
-    void run() override
-    {
-        {
-            Listener listener(m_shared, m_tls);
-            if (!listener.listen(QHostAddress::LocalHost, 0)) {
-                error = listener.errorString();
-                ready.release();
-                return;
-            }
-            port = listener.serverPort();
-            ready.release();
-            exec();
-            // The listener takes its connections with it, stalled ones included.
-        }
-        RaceAnnotations::released(this);
-    }
+    std::unique_ptr<QTcpServer> makeListener() override { return std::make_unique<Listener>(m_shared, m_tls); }
 
 private:
     Shared *m_shared;
@@ -556,22 +540,17 @@ TestServer::TestServer(Mode mode, const QString &certificate)
     if (mode == Mode::Https)
         tls = serverTls(certificate);
     m_thread = std::make_unique<Thread>(m_shared.get(), tls);
-    m_thread->start();
-    if (!m_thread->ready.tryAcquire(1, 10000) || !m_thread->error.isEmpty())
-        qFatal("TestServer: cannot listen on 127.0.0.1: %s", qPrintable(m_thread->error));
+    m_thread->begin();
 }
 
 TestServer::~TestServer()
 {
-    m_thread->quit();
-    if (!m_thread->wait(QDeadlineTimer(10000)))
-        qFatal("TestServer: the server thread did not stop");
-    RaceAnnotations::acquired(m_thread.get()); // the thread has ended
+    m_thread->end();
 }
 
 quint16 TestServer::port() const
 {
-    return m_thread->port;
+    return m_thread->port();
 }
 
 bool TestServer::isHttps() const

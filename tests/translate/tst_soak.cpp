@@ -3,13 +3,13 @@
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -46,21 +46,10 @@ private slots:
 
 void TestSoak::faultsDoNotAccumulate()
 {
-    QTemporaryDir dir;
-    QStringList errors;
-    int boxes = 0;
-    ErrorDisplay::setSink([&](const QString &text) { errors << text; });
-    MessageBoxes::setSink([&](const QString &, int) {
-        ++boxes;
-        return 1;
-    });
-
     TestServer server;
-    TfrmMain window;
-    SettingsFileName = dir.filePath("Zudadir2Evidivezav.ini");
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TranslateBaseUrl = server.baseUrl();
+    testsupport::MainWindowFixture main;
+    main.serviceUrl = server.baseUrl();
+    TfrmMain &window = main.start();
     window.HTTP().setTimeouts(1000, 150);
     auto *translate = window.findChild<QPushButton *>("btnTrans");
 
@@ -125,17 +114,16 @@ void TestSoak::faultsDoNotAccumulate()
                   parts << QStringLiteral("%1 x \"%2\"").arg(it.value()).arg(it.key());
               return parts.join(QStringLiteral(", "));
           }()));
-    qInfo("resident memory: %.1f MiB after 20 requests, %.1f MiB after 200; %d boxes", afterWarmUp, atEnd, boxes);
+    qInfo("resident memory: %.1f MiB after 20 requests, %.1f MiB after 200; %d boxes", afterWarmUp, atEnd,
+          int(main.boxes.size()));
     QVERIFY(outcomes.contains(QString::fromUtf8("Xin chào thế giới")));
     QVERIFY(outcomes.size() >= 4);
-    QVERIFY(errors.isEmpty());
+    QVERIFY(main.errors.isEmpty());
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (A sanitizer's allocator keeps freed memory on purpose; there the
     // figure says nothing.)
     QVERIFY2(atEnd <= afterWarmUp * 1.10, qPrintable(QStringLiteral("%1 > %2").arg(atEnd).arg(afterWarmUp)));
 #endif
-    MessageBoxes::setSink({});
-    ErrorDisplay::setSink({});
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 
 #include <QClipboard>
@@ -12,12 +13,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using Reply = TestServer::Reply;
+using testsupport::MainWindowFixture;
 Q_DECLARE_METATYPE(TestServer::Reply)
 
 // Translations through the whole window, as the user drives it, against the
@@ -26,41 +27,16 @@ class TestTranslation : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QStringList m_errors;
-    QList<QPair<QString, int>> m_boxes;
     std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<MainWindowFixture> m_main;
 
-    TfrmMain &start(const QByteArray &settings = QByteArray())
-    {
-        m_window = std::make_unique<TfrmMain>();
-        SettingsFileName = m_dir.filePath("Zudadir2Evidivezav.ini");
-        QFile::remove(SettingsFileName);
-        if (!settings.isNull()) {
-            QFile file(SettingsFileName);
-            file.open(QIODevice::WriteOnly);
-            file.write(settings);
-        }
-        TranslateBaseUrl = m_server->baseUrl();
-        m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
-            qFatal("the window did not show");
-        return *m_window;
-    }
-
-    template <typename T>
-    T *child(const char *name) const
-    {
-        return m_window->findChild<T *>(QLatin1String(name));
-    }
-    QPushButton *translateButton() const { return child<QPushButton>("btnTrans"); }
-    QTextEdit *source() const { return child<QTextEdit>("E1"); }
-    QTextEdit *result() const { return child<QTextEdit>("E2"); }
+    QPushButton *translateButton() const { return m_main->child<QPushButton>("btnTrans"); }
+    QTextEdit *source() const { return m_main->child<QTextEdit>("E1"); }
+    QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
 
     void translate(const QString &text)
     {
-        m_window->SetPaneText(0, text);
+        m_main->window().SetPaneText(0, text);
         QTest::mouseClick(translateButton(), Qt::LeftButton);
     }
     // Waits for the window to leave the translating state.
@@ -68,9 +44,9 @@ class TestTranslation : public QObject
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_window->translating() && timer.elapsed() < timeoutMs)
+        while (m_main->window().translating() && timer.elapsed() < timeoutMs)
             QTest::qWait(5);
-        return !m_window->translating();
+        return !m_main->window().translating();
     }
     QString q() const
     {
@@ -88,22 +64,14 @@ class TestTranslation : public QObject
 private slots:
     void init()
     {
-        m_errors.clear();
-        m_boxes.clear();
-        ErrorDisplay::setSink([this](const QString &text) { m_errors << text; });
-        MessageBoxes::setSink([this](const QString &text, int kind) {
-            m_boxes.append({text, kind});
-            return 1;
-        });
-        Settings = TParams();
         m_server = std::make_unique<TestServer>();
+        m_main = std::make_unique<MainWindowFixture>();
+        m_main->serviceUrl = m_server->baseUrl();
     }
     void cleanup()
     {
-        m_window.reset();
+        m_main.reset();
         m_server.reset();
-        MessageBoxes::setSink({});
-        ErrorDisplay::setSink({});
     }
 
     void translationShown();
@@ -128,7 +96,7 @@ private slots:
 
 void TestTranslation::translationShown()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     m_server->enqueue(Reply::text(R"([[["Xin chào. ","Hello. "],["Bạn khỏe không?\nTốt.","How are you?\nFine."]],null,"en"])"));
     translate("Hello. How are you?\nFine.");
     QVERIFY(settled());
@@ -137,30 +105,30 @@ void TestTranslation::translationShown()
     QCOMPARE(q(), QStringLiteral("Hello.+How+are+you%3F%0D%0AFine."));
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=en&tl=vi"));
     QVERIFY(translateButton()->isEnabled());
-    QVERIFY(!child<QLabel>("ImgLoad")->movie());
+    QVERIFY(!m_main->child<QLabel>("ImgLoad")->movie());
     QCOMPARE(QApplication::focusWidget(), result());
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
+    QVERIFY(m_main->boxes.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString()); // AutoCopy is off
 }
 
 void TestTranslation::stateWhileTranslating()
 {
-    start("[General]\r\nDirection=1\r\n");
+    m_main->start("[General]\r\nDirection=1\r\n");
     Reply slow = Reply::text("[[[\"Hello\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
     translate(QString::fromUtf8("Xin chào"));
-    QCOMPARE(m_window->GetPaneText(1), QStringLiteral("Translation, please wait ..."));
+    QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("Translation, please wait ..."));
     QVERIFY(!translateButton()->isEnabled());
-    QLabel *image = child<QLabel>("ImgLoad");
+    QLabel *image = m_main->child<QLabel>("ImgLoad");
     QVERIFY(image->isVisible());
     QVERIFY(image->movie());
     QCOMPARE(image->movie()->state(), QMovie::Running);
     // The panes stay usable meanwhile.
     QTest::keyClicks(source(), "!");
     QVERIFY(settled());
-    QCOMPARE(m_window->GetPaneText(1), QStringLiteral("Hello"));
+    QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("Hello"));
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=vi&tl=en"));
     QVERIFY(image->isVisible());
     QVERIFY(!image->movie());
@@ -168,7 +136,7 @@ void TestTranslation::stateWhileTranslating()
 
 void TestTranslation::emptyPaneDoesNothing()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(1, "earlier result");
     translate(" \r\n\t ");
     QTest::qWait(50);
@@ -180,7 +148,7 @@ void TestTranslation::emptyPaneDoesNothing()
 
 void TestTranslation::selectionOnly()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(0, "first line\r\nsecond line");
     QTextCursor cursor = source()->textCursor();
     cursor.setPosition(6);
@@ -193,37 +161,37 @@ void TestTranslation::selectionOnly()
 
 void TestTranslation::twiceQuicklyIsOneRequest()
 {
-    start();
+    m_main->start();
     Reply slow = Reply::text("[[[\"một\"]]]");
     slow.delayMs = 200;
     m_server->enqueue(slow);
     translate("one");
     QMetaObject::invokeMethod(translateButton(), "click"); // disabled: ignored
-    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QTest::keyClick(&m_main->window(), Qt::Key_Return);
     QVERIFY(settled());
     QTest::qWait(100);
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(m_window->GetPaneText(1), QString::fromUtf8("một"));
+    QCOMPARE(m_main->window().GetPaneText(1), QString::fromUtf8("một"));
 }
 
 void TestTranslation::directionChangeInFlight()
 {
-    start();
+    m_main->start();
     Reply slow = Reply::text("[[[\"xin chào\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
     translate("hello");
     QVERIFY(m_server->waitForRequests(1));
-    QTest::mouseClick(child<QRadioButton>("rbChnToEng"), Qt::LeftButton);
+    QTest::mouseClick(m_main->child<QRadioButton>("rbChnToEng"), Qt::LeftButton);
     QCOMPARE(Settings.Direction, 1);
     QVERIFY(settled());
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=en&tl=vi"));
-    QCOMPARE(m_window->GetPaneText(1), QStringLiteral("xin chào"));
+    QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("xin chào"));
 }
 
 void TestTranslation::autoCopy()
 {
-    TfrmMain &window = start("[General]\r\nAutoCopy=1\r\nAutoPaste=1\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\nAutoPaste=1\r\n");
     m_server->enqueue(Reply::text("[[[\"con mèo\"]]]"));
     translate("the cat");
     QVERIFY(settled());
@@ -257,7 +225,7 @@ void TestTranslation::autoCopyOnlyTranslations()
     QFETCH(Reply, reply);
     QFETCH(bool, longText);
     QFETCH(QString, clipboard);
-    TfrmMain &window = start("[General]\r\nAutoCopy=1\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n");
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     m_server->enqueue(reply);
     translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
@@ -301,14 +269,14 @@ void TestTranslation::outcomes()
     QFETCH(Reply, reply);
     QFETCH(bool, longText);
     QFETCH(QString, shown);
-    start();
+    m_main->start();
     m_server->enqueue(reply);
     translate(longText ? QString(2500, u'w') : QStringLiteral("short"));
     QVERIFY(settled());
-    QCOMPARE(m_window->GetPaneText(1), shown);
-    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(m_main->window().GetPaneText(1), shown);
+    QVERIFY(m_main->boxes.isEmpty());
     QVERIFY(translateButton()->isEnabled());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestTranslation::shortTextFailureShowsBoxFirst_data()
@@ -333,19 +301,19 @@ void TestTranslation::shortTextFailureShowsBoxFirst()
 {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
-    start();
+    m_main->start();
     m_server->enqueue(reply);
     translate("short");
     QVERIFY(settled());
-    QCOMPARE(m_boxes, (QList<QPair<QString, int>>{{box, 2}}));
-    QCOMPARE(m_window->GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
+    QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{{box, 2}}));
+    QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
 }
 
 void TestTranslation::tricklingReplyEnds()
 {
     // A reply that keeps dripping in, a byte at a time well within the idle
     // limit, still ends within the request's total limit.
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.HTTP().setTotalTimeout(2000);
     Reply drip = Reply::text(QByteArray(64 * 100, 'x'));
     drip.trickleBytes = 64;
@@ -355,12 +323,12 @@ void TestTranslation::tricklingReplyEnds()
     QVERIFY(settled(8000));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Connection timed out. ( Blocked? )"));
     QVERIFY(translateButton()->isEnabled());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_main->boxes.isEmpty());
 }
 
 void TestTranslation::proxyChangeInFlight()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     Reply slow = Reply::text("[[[\"vẫn trực tiếp\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
@@ -381,26 +349,26 @@ void TestTranslation::proxyChangeInFlight()
 
 void TestTranslation::closingInFlight()
 {
-    start();
+    m_main->start();
     m_server->setDefaultReply(Reply::withBehaviour(Reply::Stall));
     translate("never answered");
     QVERIFY(m_server->waitForRequests(1));
     QElapsedTimer timer;
     timer.start();
-    m_window.reset();
+    m_main->close();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QTest::qWait(50); // nothing arrives for the window that is gone
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_main->errors.isEmpty());
 
     // Closed while the worker's message box is open: the box goes too.
     MessageBoxes::setSink({});
-    start();
+    m_main->start();
     m_server->setDefaultReply(Reply(403, "Forbidden"));
     translate("boxed");
-    QTRY_VERIFY(QApplication::topLevelWidgets().size() > 1 && m_window->translating());
+    QTRY_VERIFY(QApplication::topLevelWidgets().size() > 1 && m_main->window().translating());
     QTest::qWait(50);
     timer.restart();
-    m_window.reset();
+    m_main->close();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
                              [](QWidget *w) { return w->isVisible(); }));
@@ -409,8 +377,9 @@ void TestTranslation::closingInFlight()
 void TestTranslation::httpsEndToEnd()
 {
     m_server = std::make_unique<TestServer>(TestServer::Mode::Https);
+    m_main->serviceUrl = m_server->baseUrl();
     m_server->enqueue(Reply::text("[[[\"bảo mật\"]]]"));
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.HTTP().setCaFile(TestServer::dataFile("ca.pem"));
     translate("secure");
     QVERIFY(settled());
@@ -419,12 +388,12 @@ void TestTranslation::httpsEndToEnd()
 
 void TestTranslation::missingResourceModule()
 {
-    TfrmMain &window = start();
+    TfrmMain &window = m_main->start();
     window.SetPaneText(1, "before");
-    SetResourceModulePath(m_dir.filePath("MorvaneSys.DLL"));
+    SetResourceModulePath(m_main->path("MorvaneSys.DLL"));
     translate("hello");
     SetResourceModulePath(QString());
-    QCOMPARE(m_errors, QStringList{"Resource LOADING not found"});
+    QCOMPARE(m_main->errors, QStringList{"Resource LOADING not found"});
     QVERIFY(!window.translating());
     QVERIFY(translateButton()->isEnabled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Translation, please wait ..."));

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/ErrorDisplay.h"
+#include "platform/Shell.h"
+#include "settings/Params.h"
+#include "shell/frm_Main.h"
+#include "shell/untCommon.h"
+#include "support/Files.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+namespace testsupport {
+
+// The main window as the program starts it, for the tests that drive it.
+//
+// While a fixture lives, error texts, message boxes and what the shell is
+// asked to open are recorded in its lists instead of being shown (a message
+// box answers 1); the program's settings start from their defaults and the
+// settings file is in the fixture's own temporary folder. Its destructor
+// closes the window, then puts back every sink it replaced, the settings file
+// name and the service address as they were before it, also when a test ends
+// early (a failed QVERIFY returns from the test function; a test that owns the
+// fixture in a local or in a member reset by cleanup() gets it destroyed).
+class MainWindowFixture
+{
+public:
+    QStringList errors;
+    QList<QPair<QString, int>> boxes; // text and kind of each message box
+    QList<QPair<QString, Shell::Window>> opened;
+    // When set, the address the window's translations go to (in place of the
+    // one the window finds when it is created).
+    QString serviceUrl;
+
+    MainWindowFixture() : m_settingsFileName(SettingsFileName), m_baseUrl(TranslateBaseUrl)
+    {
+        if (!m_dir.isValid())
+            qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+        m_errorSink = ErrorDisplay::setSink([this](const QString &text) { errors << text; });
+        m_boxSink = MessageBoxes::setSink([this](const QString &text, int kind) {
+            boxes.append({text, kind});
+            return 1;
+        });
+        m_shellSink = Shell::setSink([this](const QString &target, Shell::Window w) { opened.append({target, w}); });
+        Settings = TParams();
+        SettingsFileName = path(QStringLiteral("Zudadir2Evidivezav.ini"));
+    }
+    ~MainWindowFixture()
+    {
+        close();
+        Shell::setSink(std::move(m_shellSink));
+        MessageBoxes::setSink(std::move(m_boxSink));
+        ErrorDisplay::setSink(std::move(m_errorSink));
+        TranslateBaseUrl = m_baseUrl;
+        SettingsFileName = m_settingsFileName;
+    }
+    MainWindowFixture(const MainWindowFixture &) = delete;
+    MainWindowFixture &operator=(const MainWindowFixture &) = delete;
+
+    // Creates the window and shows it, with the settings file at
+    // `settingsPath` (empty: the fixture folder's) holding `settings` (a null
+    // array: no file at all), and `serviceUrl` when set. A window still open
+    // is closed first.
+    TfrmMain &start(const QByteArray &settings = QByteArray(), const QString &settingsPath = QString())
+    {
+        close();
+        m_window = std::make_unique<TfrmMain>();
+        SettingsFileName = settingsPath.isEmpty() ? path(QStringLiteral("Zudadir2Evidivezav.ini")) : settingsPath;
+        QFile::remove(SettingsFileName);
+        if (!settings.isNull() && !writeBytes(SettingsFileName, settings))
+            qFatal("cannot write the settings file %s", qPrintable(SettingsFileName));
+        if (!serviceUrl.isEmpty())
+            TranslateBaseUrl = serviceUrl;
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            qFatal("the window did not show");
+        return *m_window;
+    }
+    // Destroys the window (nothing when none is open).
+    void close() { m_window.reset(); }
+
+    bool isOpen() const { return m_window != nullptr; }
+    TfrmMain &window() const
+    {
+        if (!m_window)
+            qFatal("the main window is not open");
+        return *m_window;
+    }
+    // The window's control of that name; stops the test program when there
+    // is none.
+    template <typename T>
+    T *child(const char *name) const
+    {
+        T *found = window().findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    const QString m_settingsFileName;
+    const QString m_baseUrl;
+    ErrorDisplay::Sink m_errorSink;
+    MessageBoxes::Sink m_boxSink;
+    Shell::Sink m_shellSink;
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+} // namespace testsupport
