@@ -108,7 +108,10 @@ int blockLayoutTimes()
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s reply-x|reply-ab|reply-words|set-words|set-source-words|open-ab|autopaste-x|paste-x|blocks\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s reply-x|reply-ab|reply-words|set-words|set-source-words|open-ab|autopaste-x|paste-x"
+                     "|blocks\n",
+                     argv[0]);
         return 2;
     }
     const QByteArray which = argv[1];
