@@ -4,11 +4,19 @@
 // into the source pane. One case per run, so that the peak memory is the
 // case's own:
 //
-//   bench_longruns <case>      cases: reply-x, reply-ab, reply-words, open-ab, autopaste-x, paste-x
+//   bench_longruns <case>      cases: reply-x, reply-ab, reply-words, set-words, set-source-words,
+//                              open-ab, autopaste-x, paste-x
 //
 // prints the time from the command until the pane shows the whole text laid
 // out, the longest time the event loop was held meanwhile, the peak resident
-// memory, and whether the pane gives back exactly the text.
+// memory, the number of blocks the pane holds, and whether the pane gives back
+// exactly the text.
+//
+//   bench_longruns blocks
+//
+// prints how long the layout takes for one block of 2K to 64K characters in
+// the result pane's font and width, unbroken and in words (the basis of the
+// block length the panes cut long paragraphs into).
 #include "common.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
@@ -60,16 +68,56 @@ bool laidOut(QTextEdit *pane)
     return last.layout() && last.layout()->lineCount() > 0;
 }
 
+// Lays out single blocks of growing length in a pane like the result pane and
+// prints the time each takes (the best of three, and the worst).
+int blockLayoutTimes()
+{
+    TfrmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    auto *pane = window.findChild<QTextEdit *>(QStringLiteral("E2"));
+    const qreal width = pane->viewport()->width();
+    for (const bool words : {false, true}) {
+        for (qsizetype size = 2048; size <= 65536; size *= 2) {
+            const QString text = words ? repeated(QStringLiteral("lorem ipsum dolor "), size) : QString(size, u'x');
+            double best = 1e9, worst = 0;
+            for (int round = 0; round < 3; ++round) {
+                QTextLayout layout(text, pane->document()->defaultFont());
+                QTextOption option = pane->document()->defaultTextOption();
+                option.setWrapMode(words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+                layout.setTextOption(option);
+                QElapsedTimer clock;
+                clock.start();
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                    line.setLineWidth(width);
+                layout.endLayout();
+                const double ms = double(clock.nsecsElapsed()) / 1e6;
+                best = std::min(best, ms);
+                worst = std::max(worst, ms);
+            }
+            std::printf("block of %6lld chars, %-8s  laid out in %7.1f ms (worst of 3: %7.1f ms)\n",
+                        static_cast<long long>(size), words ? "words" : "unbroken", best, worst);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s reply-x|reply-ab|reply-words|open-ab|autopaste-x|paste-x\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s reply-x|reply-ab|reply-words|set-words|set-source-words|open-ab|autopaste-x|paste-x"
+                     "|blocks\n",
+                     argv[0]);
         return 2;
     }
     const QByteArray which = argv[1];
     Application app(argc, argv);
+    if (which == "blocks")
+        return blockLayoutTimes();
     ErrorDisplay::setSink([](const QString &text) {
         std::fprintf(stderr, "failure: %s\n", qPrintable(text));
         std::exit(1);
@@ -98,6 +146,12 @@ int main(int argc, char **argv)
         window.SetPaneText(0, QStringLiteral("hello"));
         auto *translate = window.findChild<QAbstractButton *>(QStringLiteral("btnTrans"));
         command = [translate] { translate->click(); };
+    } else if (which == "set-words" || which == "set-source-words") {
+        // The pane alone: the text of a reply shown without the request.
+        text = repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
+        if (which == "set-source-words")
+            pane = source;
+        command = [&window, &text, pane, source] { window.SetPaneText(pane == source ? 0 : 1, text); };
     } else if (which == "open-ab") {
         text = repeated(QStringLiteral("ab"), 1800000);
         const QString path = dir.filePath(QStringLiteral("ab.txt"));
@@ -169,9 +223,9 @@ int main(int argc, char **argv)
     double now = 0, peak = 0;
     bench::residentMiB(now, peak);
     std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms  peak RSS %6.1f MiB  "
-                "wrap %s  text %s\n",
+                "wrap %s  %5d blocks  text %s\n",
                 which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, peak,
                 pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
-                exact ? "exact" : "CHANGED");
+                pane->document()->blockCount(), exact ? "exact" : "CHANGED");
     return exact ? 0 : 1;
 }

@@ -139,23 +139,15 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     } else {
         cursor.insertBlock(style.blockFormat(0), format);
     }
+    const int from = cursor.position();
     cursor.insertText(lines, format);
+    SplitLongBlocks(document, from, cursor.position());
     cursor.endEditBlock();
 }
 
 QByteArray DocumentAsText(const QTextDocument &document)
 {
-    QString text;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            text += QLatin1String("\r\n");
-        for (const QChar c : block.text()) {
-            if (c == QChar::LineSeparator)
-                text += QLatin1String("\r\n");
-            else if (c != QChar::ObjectReplacementCharacter)
-                text += c;
-        }
-    }
+    const QString text = PaneRangeText(document, 0, document.characterCount() - 1);
     QByteArray bytes("\xFF\xFE", 2);
     bytes += QStringEncoder(QStringConverter::Utf16LE).encode(text);
     return bytes;
@@ -167,13 +159,19 @@ QByteArray DocumentAsHtml(const QTextDocument &document, const QString &title, c
                                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
                                   "<title>%1</title>\n</head>\n<body style=\"white-space: pre-wrap\">\n")
                        .arg(htmlEscaped(title));
+    // A continued block adds its runs to the paragraph before it.
+    bool empty = true;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const int paraStyle =
-            qBound(0, block.blockFormat().intProperty(TRVStyle::ParaStyleProperty), style.paraStyleCount() - 1);
-        const bool centred = style.paraStyle(paraStyle).alignment & Qt::AlignHCenter;
-        html += centred ? QStringLiteral("<p style=\"margin: 0; text-align: center\">")
-                        : QStringLiteral("<p style=\"margin: 0\">");
-        bool empty = true;
+        if (block == document.begin() || !ContinuesParagraph(block)) {
+            if (block != document.begin())
+                html += empty ? QLatin1String("<br></p>\n") : QLatin1String("</p>\n");
+            const int paraStyle =
+                qBound(0, block.blockFormat().intProperty(TRVStyle::ParaStyleProperty), style.paraStyleCount() - 1);
+            const bool centred = style.paraStyle(paraStyle).alignment & Qt::AlignHCenter;
+            html += centred ? QStringLiteral("<p style=\"margin: 0; text-align: center\">")
+                            : QStringLiteral("<p style=\"margin: 0\">");
+            empty = true;
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QString text = fragment.text();
@@ -197,10 +195,8 @@ QByteArray DocumentAsHtml(const QTextDocument &document, const QString &title, c
             html += QStringLiteral("<span style=\"%1\">%2</span>")
                         .arg(css, htmlEscaped(text).replace(QChar::LineSeparator, QLatin1String("<br>")));
         }
-        if (empty)
-            html += QLatin1String("<br>");
-        html += QLatin1String("</p>\n");
     }
+    html += empty ? QLatin1String("<br></p>\n") : QLatin1String("</p>\n");
     html += QLatin1String("</body>\n</html>\n");
     return html.toUtf8();
 }

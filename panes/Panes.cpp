@@ -4,12 +4,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
 {
@@ -32,7 +34,90 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     // laid out, so that it is laid out once and in linear time.
     if (HasLongUnbrokenRun(text))
         setWordWrapMode(QTextOption::WrapAnywhere);
-    textCursor().insertText(text);
+    // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
+    // paragraph, also where the text lands in a continued block.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int from = cursor.position();
+    QTextBlockFormat paragraph = cursor.blockFormat();
+    paragraph.clearProperty(ContinuesParagraphProperty);
+    const QTextCharFormat format = cursor.charFormat();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n' && text[i] != QChar::ParagraphSeparator)
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start), format);
+        if (i == n)
+            break;
+        cursor.insertBlock(paragraph, format);
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    SplitLongBlocks(document(), from, cursor.position());
+    cursor.endEditBlock();
+}
+
+void TRichViewEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly() || textCursor().hasSelection()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    if (event == QKeySequence::InsertParagraphSeparator) {
+        // The new block is a real paragraph, even where it is split from a
+        // continued one.
+        QTextEdit::keyPressEvent(event);
+        cursor = textCursor();
+        if (cursor.atBlockStart() && ContinuesParagraph(cursor.block())) {
+            QTextBlockFormat format = cursor.blockFormat();
+            format.clearProperty(ContinuesParagraphProperty);
+            cursor.joinPreviousEditBlock();
+            cursor.setBlockFormat(format);
+            cursor.endEditBlock();
+        }
+        return;
+    }
+    // At the edge of a continued block the character before (or after) is in
+    // the neighbouring block: the blocks are joined first (the text stays the
+    // same) and then the key takes that character, as it would in one block.
+    const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool forward = event == QKeySequence::Delete;
+    const QTextBlock next = cursor.block().next();
+    if (back && cursor.atBlockStart() && ContinuesParagraph(cursor.block())) {
+        cursor.beginEditBlock();
+        while (cursor.atBlockStart() && ContinuesParagraph(cursor.block()) && cursor.block().previous().isValid()) {
+            const QTextBlockFormat format = cursor.block().previous().blockFormat();
+            cursor.deletePreviousChar();
+            cursor.setBlockFormat(format);
+        }
+        cursor.deletePreviousChar();
+        cursor.endEditBlock();
+    } else if (forward && cursor.atBlockEnd() && next.isValid() && ContinuesParagraph(next)) {
+        cursor.beginEditBlock();
+        for (QTextBlock after = next; cursor.atBlockEnd() && after.isValid() && ContinuesParagraph(after);
+             after = cursor.block().next()) {
+            const QTextBlockFormat format = cursor.blockFormat();
+            cursor.deleteChar();
+            cursor.setBlockFormat(format);
+        }
+        cursor.deleteChar();
+        cursor.endEditBlock();
+    } else {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    setTextCursor(cursor);
+    event->accept();
+}
+
+QMimeData *TRichViewEdit::createMimeDataFromSelection() const
+{
+    return SelectionMimeData(this);
 }
 
 TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
@@ -43,6 +128,11 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     setUndoRedoEnabled(false);
     FollowContentWrapMode(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
+}
+
+QMimeData *TRichView::createMimeDataFromSelection() const
+{
+    return SelectionMimeData(this);
 }
 
 void TRichView::mousePressEvent(QMouseEvent *event)
@@ -111,6 +201,7 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
     if (!text.isEmpty()) {
         cursor.joinPreviousEditBlock();
         cursor.insertText(text, charFormat);
+        SplitLongBlocks(document, 0, cursor.position());
         cursor.endEditBlock();
     }
     pane->setCurrentCharFormat(charFormat);
@@ -216,22 +307,140 @@ QStringList SplitLines(const QString &text)
 
 QString PaneText(const QTextDocument &document)
 {
+    return TrimPaneEnds(PaneRangeText(document, 0, document.characterCount() - 1));
+}
+
+bool ContinuesParagraph(const QTextBlock &block)
+{
+    return block.blockFormat().boolProperty(ContinuesParagraphProperty);
+}
+
+QList<qsizetype> BlockCuts(QStringView text)
+{
+    QList<qsizetype> cuts;
+    if (text.size() <= MaxBlockLength)
+        return cuts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    const auto cuttable = [&](qsizetype at) {
+        graphemes.setPosition(at);
+        return graphemes.isAtBoundary();
+    };
+    qsizetype start = 0;
+    while (text.size() - start > MaxBlockLength) {
+        const qsizetype limit = start + MaxBlockLength;
+        qsizetype cut = -1;
+        // After a blank in the second half of the chunk: the line then ends
+        // there early, as it might have anyway. Not next to a line break, which
+        // would show as an empty line.
+        for (qsizetype at = limit; at > start + MaxBlockLength / 2 && cut < 0; --at) {
+            const QChar before = text[at - 1];
+            if ((before == u' ' || before == u'\t' || before.category() == QChar::Separator_Space)
+                && text[at] != QChar::LineSeparator && (at < 2 || text[at - 2] != QChar::LineSeparator)
+                && cuttable(at))
+                cut = at;
+        }
+        // Else between two characters, at the last boundary before the limit.
+        for (qsizetype at = limit; at > start && cut < 0; --at) {
+            if (text[at] != QChar::LineSeparator && text[at - 1] != QChar::LineSeparator && cuttable(at))
+                cut = at;
+        }
+        if (cut < 0) {
+            // One character with more combining marks than a chunk holds:
+            // the chunk ends after it.
+            graphemes.setPosition(limit);
+            cut = graphemes.toNextBoundary();
+            if (cut < 0 || cut >= text.size())
+                break;
+        }
+        cuts << cut;
+        start = cut;
+    }
+    return cuts;
+}
+
+void SplitLongBlocks(QTextDocument *document, int from, int to)
+{
+    QTextBlock block = document->findBlock(qMax(0, from));
+    while (block.isValid() && block.position() <= to) {
+        const int length = block.length() - 1;
+        if (length <= MaxBlockLength) {
+            block = block.next();
+            continue;
+        }
+        const QList<qsizetype> cuts = BlockCuts(block.text());
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(ContinuesParagraphProperty, true);
+        const int base = block.position();
+        QTextCursor cursor(document);
+        // From the last cut to the first: each cut leaves the earlier
+        // positions where they were, and the piece after it continues.
+        for (auto it = cuts.crbegin(); it != cuts.crend(); ++it) {
+            cursor.setPosition(base + int(*it));
+            cursor.insertBlock(format, cursor.charFormat());
+        }
+        to += int(cuts.size());
+        block = document->findBlock(base + length + int(cuts.size())).next();
+    }
+}
+
+QString PaneRangeText(const QTextDocument &document, int from, int to)
+{
     QString result;
-    result.reserve(document.characterCount() + document.blockCount());
-    bool first = true;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!first)
+    if (to <= from)
+        return result;
+    result.reserve(to - from + (to - from) / 16);
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = qMax(from, block.position());
+        if (block.position() > from && !ContinuesParagraph(block))
             result += QLatin1String("\r\n");
-        first = false;
-        const QString line = block.text();
-        for (const QChar c : line) {
+        const int end = qMin(to, block.position() + block.length() - 1);
+        if (end <= start)
+            continue;
+        const QString text = block.text();
+        for (const QChar c : QStringView(text).mid(start - block.position(), end - start)) {
             if (c == QChar::LineSeparator)
                 result += QLatin1String("\r\n");
             else if (c != QChar::ObjectReplacementCharacter) // a picture has no text
                 result += c;
         }
     }
-    return TrimPaneEnds(result);
+    return result;
+}
+
+QMimeData *SelectionMimeData(const QTextEdit *pane)
+{
+    auto *data = new QMimeData;
+    const QTextCursor cursor = pane->textCursor();
+    if (!cursor.hasSelection())
+        return data;
+    // A copy of the selection in which each continued block is joined to the
+    // one before it, so that its plain text and HTML hold the paragraphs.
+    QTextDocument joined;
+    QTextCursor(&joined).insertFragment(QTextDocumentFragment(cursor));
+    QTextBlock block = joined.lastBlock();
+    while (block.isValid() && block != joined.firstBlock()) {
+        const QTextBlock previous = block.previous();
+        if (ContinuesParagraph(block)) {
+            const QTextBlockFormat format = previous.blockFormat();
+            QTextCursor join(block);
+            join.deletePreviousChar();
+            join.setBlockFormat(format);
+        }
+        block = previous;
+    }
+    const QTextDocumentFragment fragment(&joined);
+    data->setText(fragment.toPlainText());
+    data->setHtml(fragment.toHtml());
+    return data;
+}
+
+QString SelectedPaneText(const QTextEdit *pane)
+{
+    const QTextCursor cursor = pane->textCursor();
+    if (!cursor.hasSelection())
+        return QString();
+    return PaneRangeText(*pane->document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
 void FillPane(QTextEdit *pane, const QString &text, const TRVStyle &style)

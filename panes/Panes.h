@@ -1,10 +1,55 @@
 #pragma once
 
 #include <QStringView>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
 
 class TRVStyle;
+
+// Long paragraphs. The layout lays a document out lazily, a block at a time
+// in idle-time steps, but one block always in one go, in time about linear in
+// its length. A paragraph longer than MaxBlockLength characters is therefore
+// held as several blocks of at most that length: every block after its first
+// carries ContinuesParagraphProperty (true) in its block format, and the break
+// before such a block is no break of the text. Every reader of the panes
+// (PaneText, SelectedPaneText, the pane's copy and drag, the saved files)
+// joins such blocks without a break; every writer (FillPane,
+// ShowMessageInPane, AppendFileText, paste and drop, Enter) splits long
+// paragraphs with SplitLongBlocks and starts real paragraphs without the
+// property. A block is cut after a blank where the chunk has one in its second
+// half, else between two characters (never inside a surrogate pair nor
+// between a letter and its combining marks), so the display of a split
+// paragraph differs at most by a line that ends early.
+inline constexpr int ContinuesParagraphProperty = QTextFormat::UserProperty + 3;
+inline constexpr qsizetype MaxBlockLength = 8192;
+
+// Whether the block continues the paragraph of the block before it.
+bool ContinuesParagraph(const QTextBlock &block);
+
+// Splits every block that holds a character in [from, to] and is longer than
+// MaxBlockLength into continued blocks (see above). The text stays the same.
+// Call it inside the edit block of the change that made the blocks long, so
+// that the layout and the undo history see one change.
+void SplitLongBlocks(QTextDocument *document, int from, int to);
+
+// The positions at which a paragraph of this text is cut into blocks of at
+// most MaxBlockLength characters (empty when it is not longer); ascending.
+QList<qsizetype> BlockCuts(QStringView text);
+
+// The text of the document from one position to another: paragraphs and the
+// line breaks inside them as CR LF, a continued block joined to the one
+// before it without a break, pictures giving nothing. Nothing is trimmed.
+QString PaneRangeText(const QTextDocument &document, int from, int to);
+
+// The text selected in a pane, as PaneRangeText gives it; empty without a
+// selection.
+QString SelectedPaneText(const QTextEdit *pane);
+
+// What the pane's copy and drag put on the clipboard for its selection: plain
+// text (paragraphs and lines ended by LF) and HTML, a continued block joined
+// to the one before it. Nothing when nothing is selected.
+QMimeData *SelectionMimeData(const QTextEdit *pane);
 
 // The longest stretch of text without a place where a line may break that a
 // pane still wraps at word boundaries. Wrapping at word boundaries lays such a
@@ -44,6 +89,10 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    // Enter starts a real paragraph; Backspace and Delete at the edge of a
+    // continued block take the neighbouring character.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_tag = 0;
@@ -64,6 +113,7 @@ signals:
     void linkActivated(const QString &text);
 
 protected:
+    QMimeData *createMimeDataFromSelection() const override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

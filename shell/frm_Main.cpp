@@ -516,13 +516,9 @@ void TfrmMain::StartTranslation()
     if (m_translating)
         return; // one request at a time
 
-    QString text = E1->textCursor().selectedText();
-    if (text.isEmpty()) {
+    QString text = SelectedPaneText(E1);
+    if (text.isEmpty())
         text = GetPaneText(0);
-    } else {
-        text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    }
     SourceText = text;
     if (text.isEmpty())
         return;
