@@ -11,6 +11,7 @@
 #include "platform/Printing.h"
 #include "platform/Shell.h"
 #include "platform/IntegerText.h"
+#include "settings/HelpLinks.h"
 #include "settings/Params.h"
 #include "settings/untIni.h"
 #include "settings/frm_About.h"
@@ -665,8 +666,7 @@ void TfrmMain::miOptionsClick()
 
 void TfrmMain::miTryClick()
 {
-    Shell::open(QStringLiteral("http://%1/morvane-translator-pro.html?src=freeware").arg(QLatin1String(MakerHost)),
-                Shell::Window::Maximized);
+    Shell::open(ProductPageUrl(), Shell::Window::Maximized);
 }
 
 void TfrmMain::lbl1Click()
@@ -676,13 +676,12 @@ void TfrmMain::lbl1Click()
 
 void TfrmMain::miWebSiteClick()
 {
-    Shell::open(QStringLiteral("http://%1/").arg(QLatin1String(MakerHost)), Shell::Window::Maximized);
+    Shell::open(HomePageUrl(), Shell::Window::Maximized);
 }
 
 void TfrmMain::miContactUsClick()
 {
-    Shell::open(QStringLiteral("mailto:%1?subject=Question%20for%20Lexorvia").arg(QLatin1String(SupportMailAddress)),
-                Shell::Window::Normal);
+    Shell::open(SupportMailUrl(), Shell::Window::Normal);
 }
 
 void TfrmMain::miAboutClick()
