@@ -19,7 +19,7 @@
 #include "shell/untCommon.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
-#include "translate/TMyThread.h"
+#include "translate/TranslationRun.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -75,12 +75,12 @@ int rightEdge(const QWidget *widget)
 
 TfrmMain::TfrmMain(QWidget *parent)
     : TfrmRoot(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_run(std::make_unique<TranslationRun>(this, m_http.connection()))
 {
     setObjectName(QStringLiteral("frmMain"));
     setFixedClientSize(528, 545);
 
-    m_handOff = std::make_shared<HandOff>(this);
     m_style = new TRVStyle(this);
 
     labFrom = captionLabel(this, "labFrom", QStringLiteral("Translate from :"), 9, 27);
@@ -266,17 +266,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain()
-{
-    // A request under way ends here: nothing reaches this window any more,
-    // the transfer stops, and the worker is gone before the window is.
-    m_handOff->detach();
-    m_http.connection()->abort();
-    if (m_worker && !m_worker->wait(5000))
-        m_worker->setParent(nullptr); // still stuck in the system: let it end on its own
-    else
-        delete m_worker;
-}
+// A translation under way ends with the run: nothing reaches this window any
+// more and the worker is gone before the window is.
+TfrmMain::~TfrmMain() = default;
 
 QToolButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,
                                    int tag, int top)
@@ -329,7 +321,7 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::event(QEvent *event)
 {
-    m_handOff->received(); // a message may come from the worker
+    m_run->received(); // a message may come from the worker
     switch (int(event->type())) {
     case QEvent::WindowActivate:
         scheduleActivate();
@@ -512,45 +504,49 @@ void TfrmMain::E1ContextPopup(QTextEdit *textPane, const QPoint &pos)
     pmTrans->popup(textPane->viewport()->mapToGlobal(pos));
 }
 
+bool TfrmMain::translating() const
+{
+    return m_run->inFlight();
+}
+
 void TfrmMain::StartTranslation()
 {
-    if (m_translating)
+    if (m_run->inFlight())
         return; // one request at a time
-
-    QString text = E1->textCursor().selectedText();
-    if (text.isEmpty()) {
-        text = GetPaneText(0);
-    } else {
-        text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    }
-    SourceText = text;
-    if (text.isEmpty())
+    SourceText = textToTranslate();
+    if (SourceText.isEmpty())
         return;
+    m_run->start([this] { return prepareTranslation(); });
+}
 
-    m_translating = true;
+QString TfrmMain::textToTranslate() const
+{
+    QString text = E1->textCursor().selectedText();
+    if (text.isEmpty())
+        return GetPaneText(0);
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+TranslationWork TfrmMain::prepareTranslation()
+{
     ShowPaneMessage(1, QStringLiteral("Translation, please wait ..."));
     E2->repaint(); // shown before the work goes on
     ConfigureRequest(m_http, TranslateBaseUrl);
     ImgLoad->setVisible(true);
-    try {
-        LoadResGif(ImgLoad, QStringLiteral("loading"));
-    } catch (...) {
-        m_translating = false;
-        throw;
-    }
+    LoadResGif(ImgLoad, QStringLiteral("loading"));
     btnTrans->setEnabled(false);
-    ReplyStream = std::make_shared<QByteArray>();
     const bool english = Settings.Direction == 0;
-    m_worker = new TMyThread(m_handOff, m_http.connection(), m_http.settings(), SourceText,
-                             english ? QStringLiteral("en") : QStringLiteral("vi"),
-                             english ? QStringLiteral("vi") : QStringLiteral("en"), ReplyStream);
+    const QString en = QStringLiteral("en");
+    const QString vi = QStringLiteral("vi");
+    return TranslationWork{TranslateBaseUrl, m_http.settings(),
+                           {TranslationPiece{SourceText, english ? en : vi, english ? vi : en}}};
 }
 
-QString TfrmMain::takeReply()
+QString TfrmMain::ReplyStream()
 {
-    const std::shared_ptr<QByteArray> reply = std::exchange(ReplyStream, nullptr);
-    return reply ? DecodeReply(*reply) : QString();
+    return DecodeReply(m_run->takeReply());
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
@@ -565,7 +561,7 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
     // a failure to show the outcome is reported after that.
     btnTrans->setEnabled(true);
     ClearImage(ImgLoad);
-    m_translating = false;
+    m_run->finish();
     if (!failure.isEmpty()) {
         ErrorDisplay::show(failure);
         return false;
@@ -578,7 +574,7 @@ void TfrmMain::TranslateOk()
     QString translation;
     bool understood = false;
     const bool shown = endTranslating([&] {
-        const ParsedReply reply = ParseReply(takeReply());
+        const ParsedReply reply = ParseReply(ReplyStream());
         if (reply.message.isEmpty())
             SetPaneText(1, reply.translation);
         else
@@ -599,7 +595,7 @@ void TfrmMain::TranslateOk()
 
 void TfrmMain::TranslateError()
 {
-    if (endTranslating([&] { ShowPaneMessage(1, ParseReply(takeReply()).message); }))
+    if (endTranslating([&] { ShowPaneMessage(1, ParseReply(ReplyStream()).message); }))
         E2->setFocus();
 }
 
