@@ -13,6 +13,7 @@
 class PopupMenu;
 class QAction;
 class QGroupBox;
+class QIcon;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -56,6 +57,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts of the window, created in their keyboard order.
+    void createPanes();
+    void createDirection();
+    void createCommandButtons();
+    void createPaneButtons();
+    void createNotices();
+    void createMenus();
+    void createFileDialogs();
+    void arrangeTabOrder();
+    void connectCommands();
+    QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
+                      const std::function<void()> &click);
+    void directionToggled(bool checked);
+
     void FormCreate() override;
     void FormShow();
     void FormActivate();
