@@ -11,6 +11,7 @@
 #include "platform/Printing.h"
 #include "platform/Shell.h"
 #include "platform/IntegerText.h"
+#include "settings/HelpLinks.h"
 #include "settings/Params.h"
 #include "settings/untIni.h"
 #include "settings/frm_About.h"
@@ -18,7 +19,7 @@
 #include "shell/untCommon.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
-#include "translate/TMyThread.h"
+#include "translate/TranslationRun.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -74,14 +75,33 @@ int rightEdge(const QWidget *widget)
 
 TfrmMain::TfrmMain(QWidget *parent)
     : TfrmRoot(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_run(std::make_unique<TranslationRun>(this, m_http.connection()))
 {
     setObjectName(QStringLiteral("frmMain"));
     setFixedClientSize(528, 545);
-
-    m_handOff = std::make_shared<HandOff>(this);
     m_style = new TRVStyle(this);
 
+    // The controls in their keyboard order, then what they do.
+    createPanes();
+    createDirection();
+    createCommandButtons();
+    createPaneButtons();
+    createNotices();
+    createMenus();
+    createFileDialogs();
+    arrangeTabOrder();
+    connectCommands();
+
+    FormCreate();
+}
+
+// A translation under way ends with the run: nothing reaches this window any
+// more and the worker is gone before the window is.
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createPanes()
+{
     labFrom = captionLabel(this, "labFrom", QStringLiteral("Translate from :"), 9, 27);
     labFromLang = captionLabel(this, "labFromLang", QStringLiteral("English"), 0, 27);
 
@@ -107,7 +127,10 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     m_style->attach(E1);
     m_style->attach(E2);
+}
 
+void TfrmMain::createDirection()
+{
     rgDirection = new QGroupBox(QStringLiteral("Translation Direction"), this);
     rgDirection->setObjectName(QStringLiteral("rgDirection"));
     rgDirection->setGeometry(12, 434, 475, 48);
@@ -118,7 +141,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     rbChnToEng = new QRadioButton(rgDirection);
     rbChnToEng->setObjectName(QStringLiteral("rbChnToEng"));
     rbChnToEng->setGeometry(251, 20, 203, 17);
+}
 
+void TfrmMain::createCommandButtons()
+{
     btnHelp = new QPushButton(glyph("help", "help-browser"), QStringLiteral("&Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setGeometry(13, 489, 88, 25);
@@ -127,34 +153,60 @@ TfrmMain::TfrmMain(QWidget *parent)
     btnTrans->setGeometry(373, 489, 113, 25);
     btnTrans->setDefault(true);
     setDefaultButton(btnTrans);
+}
 
-    auto *btnOpen = speedButton("btnOpen", "open", "document-open", QStringLiteral("Open"), 0, 62);
-    auto *btnClear = speedButton("btnClear", "clear", "edit-clear", QStringLiteral("Clear"), 0, 92);
-    auto *btnSave = speedButton("btnSave", "save", "document-save", QStringLiteral("Save"), 0, 122);
-    auto *btnCopy = speedButton("btnCopy", "copy", "edit-copy", QStringLiteral("Copy To Clipboard"), 0, 152);
-    auto *btnPaste = speedButton("btnPaste", "paste", "edit-paste", QStringLiteral("Paste From Clipboard"), 0, 182);
-    auto *btnSwap = speedButton("btnSwap", "swap", nullptr, QStringLiteral("Swap"), 0, 225);
-    auto *btnClear2 = speedButton("btnClear2", "clear", "edit-clear", QStringLiteral("Clear"), 1, 270);
-    auto *btnSave2 = speedButton("btnSave2", "save", "document-save", QStringLiteral("Save"), 1, 300);
-    auto *btnCopy2 = speedButton("btnCopy2", "copy", "edit-copy", QStringLiteral("Copy To Clipboard"), 1, 330);
-    auto *btnPaste2 = speedButton("btnPaste2", "paste", "edit-paste", QStringLiteral("Paste From Clipboard"), 1, 360);
-    auto *btnPrint = speedButton("btnPrint", "print", "document-print", QStringLiteral("Print"), 0, 390);
-    btnSwap->setIconSize(QSize(14, 16));
+void TfrmMain::createPaneButtons()
+{
+    // The column at the right edge, top to bottom; each button acts on the
+    // pane of its Tag.
+    struct Button
+    {
+        const char *name, *icon, *themeIcon, *hint;
+        int tag, top, iconWidth;
+        void (*click)(TfrmMain &, int tag);
+    };
+    static const Button buttons[] = {
+        {"btnOpen", "open", "document-open", "Open", 0, 62, 16, [](TfrmMain &w, int) { w.btnOpenClick(); }},
+        {"btnClear", "clear", "edit-clear", "Clear", 0, 92, 16, [](TfrmMain &w, int t) { w.btnClearClick(t); }},
+        {"btnSave", "save", "document-save", "Save", 0, 122, 16, [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
+        {"btnCopy", "copy", "edit-copy", "Copy To Clipboard", 0, 152, 16,
+         [](TfrmMain &w, int t) { w.btnCopyClick(t); }},
+        {"btnPaste", "paste", "edit-paste", "Paste From Clipboard", 0, 182, 16,
+         [](TfrmMain &w, int t) { w.btnPasteClick(t); }},
+        {"btnSwap", "swap", nullptr, "Swap", 0, 225, 14, [](TfrmMain &w, int) { w.btnSwapClick(); }},
+        {"btnClear2", "clear", "edit-clear", "Clear", 1, 270, 16, [](TfrmMain &w, int t) { w.btnClearClick(t); }},
+        {"btnSave2", "save", "document-save", "Save", 1, 300, 16, [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
+        {"btnCopy2", "copy", "edit-copy", "Copy To Clipboard", 1, 330, 16,
+         [](TfrmMain &w, int t) { w.btnCopyClick(t); }},
+        {"btnPaste2", "paste", "edit-paste", "Paste From Clipboard", 1, 360, 16,
+         [](TfrmMain &w, int t) { w.btnPasteClick(t); }},
+        {"btnPrint", "print", "document-print", "Print", 0, 390, 16, [](TfrmMain &w, int) { w.btnPrintClick(); }},
+    };
+    for (const Button &spec : buttons) {
+        QToolButton *button = speedButton(spec.name, spec.icon, spec.themeIcon, QString::fromLatin1(spec.hint),
+                                          spec.tag, spec.top);
+        button->setIconSize(QSize(spec.iconWidth, 16));
+        connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = spec.click] {
+                    click(*this, button->property("Tag").toInt());
+                }));
+    }
+}
 
+void TfrmMain::createNotices()
+{
     lbl1 = new QLabel(QStringLiteral("Free Get Morvane Translator Pro Full Version Now !"), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setToolTip(QStringLiteral("Quick translation your content between 72 international languages."));
     lbl1->setCursor(Qt::PointingHandCursor);
-    {
-        QFont font = lbl1->font();
-        font.setUnderline(true);
-        lbl1->setFont(font);
-        QPalette palette = lbl1->palette();
-        palette.setColor(QPalette::WindowText, Navy);
-        lbl1->setPalette(palette);
-    }
+    QFont font = lbl1->font();
+    font.setUnderline(true);
+    lbl1->setFont(font);
+    QPalette palette = lbl1->palette();
+    palette.setColor(QPalette::WindowText, Navy);
+    lbl1->setPalette(palette);
     lbl1->move(248, 8);
     lbl1->adjustSize();
+    lbl1->installEventFilter(this); // a click opens the product page
 
     Bar = new QStatusBar(this);
     Bar->setObjectName(QStringLiteral("Bar"));
@@ -164,42 +216,55 @@ TfrmMain::TfrmMain(QWidget *parent)
     notice->setMinimumWidth(50);
     notice->setContentsMargins(4, 0, 0, 0);
     Bar->addWidget(notice, 1);
+}
 
+QAction *TfrmMain::menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
+                            const std::function<void()> &click)
+{
+    QAction *item = menu->addAction(icon, text);
+    item->setObjectName(QLatin1String(name));
+    connect(item, &QAction::triggered, this, ErrorDisplay::guarded(click));
+    return item;
+}
+
+void TfrmMain::createMenus()
+{
+    // The panes' context menu; it acts on the pane it was opened on.
     pmTrans = new PopupMenu(this);
     pmTrans->setObjectName(QStringLiteral("pmTrans"));
-    QAction *Cut1 = pmTrans->addAction(QStringLiteral("Cut"));
-    Cut1->setObjectName(QStringLiteral("Cut1"));
-    QAction *Copy1 = pmTrans->addAction(QStringLiteral("Copy"));
-    Copy1->setObjectName(QStringLiteral("Copy1"));
-    QAction *Paste1 = pmTrans->addAction(QStringLiteral("Paste"));
-    Paste1->setObjectName(QStringLiteral("Paste1"));
+    const auto popupPane = [this] { return pmTrans->tag() == 0 ? 0 : 1; };
+    menuItem(pmTrans, "Cut1", QIcon(), QStringLiteral("Cut"), [this] { Cut1Click(); });
+    menuItem(pmTrans, "Copy1", QIcon(), QStringLiteral("Copy"), [=, this] { btnCopyClick(popupPane()); });
+    menuItem(pmTrans, "Paste1", QIcon(), QStringLiteral("Paste"), [=, this] { btnPasteClick(popupPane()); });
     pmTrans->addSeparator()->setObjectName(QStringLiteral("N6"));
-    QAction *Clear1 = pmTrans->addAction(QStringLiteral("Clear"));
-    Clear1->setObjectName(QStringLiteral("Clear1"));
+    menuItem(pmTrans, "Clear1", QIcon(), QStringLiteral("Clear"), [=, this] { btnClearClick(popupPane()); });
 
     pmHelp = new PopupMenu(this);
     pmHelp->setObjectName(QStringLiteral("pmHelp"));
-    QAction *miOptions = pmHelp->addAction(glyph("options", nullptr), QStringLiteral("Options"));
-    miOptions->setObjectName(QStringLiteral("miOptions"));
+    menuItem(pmHelp, "miOptions", glyph("options", nullptr), QStringLiteral("Options"), [this] { miOptionsClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N3"));
-    QAction *miTry = pmHelp->addAction(glyph("about", nullptr), QStringLiteral("Try Morvane Translator Pro"));
-    miTry->setObjectName(QStringLiteral("miTry"));
+    menuItem(pmHelp, "miTry", glyph("about", nullptr), QStringLiteral("Try Morvane Translator Pro"),
+             [this] { miTryClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
-    QAction *miWebSite = pmHelp->addAction(glyph("web", nullptr), QStringLiteral("Visit Home"));
-    miWebSite->setObjectName(QStringLiteral("miWebSite"));
-    QAction *miContactUs = pmHelp->addAction(glyph("mail", nullptr), QStringLiteral("Contact Us"));
-    miContactUs->setObjectName(QStringLiteral("miContactUs"));
+    menuItem(pmHelp, "miWebSite", glyph("web", nullptr), QStringLiteral("Visit Home"), [this] { miWebSiteClick(); });
+    menuItem(pmHelp, "miContactUs", glyph("mail", nullptr), QStringLiteral("Contact Us"),
+             [this] { miContactUsClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N1"));
-    QAction *miAbout = pmHelp->addAction(glyph("about", nullptr), QStringLiteral("About"));
-    miAbout->setObjectName(QStringLiteral("miAbout"));
+    menuItem(pmHelp, "miAbout", glyph("about", nullptr), QStringLiteral("About"), [this] { miAboutClick(); });
+}
 
+void TfrmMain::createFileDialogs()
+{
     dgOpen = std::make_unique<FileDialog>(FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)")},
                                           QStringLiteral("txt"));
     dgSave = std::make_unique<FileDialog>(
         FileDialog::Mode::Save,
         QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},
         QStringLiteral("txt"));
+}
 
+void TfrmMain::arrangeTabOrder()
+{
     // Keyboard order: the panes, the direction, Help, Translate, then the
     // pane buttons top to bottom.
     setTabOrder(E1, E2);
@@ -207,74 +272,44 @@ TfrmMain::TfrmMain(QWidget *parent)
     setTabOrder(rbEngToChn, rbChnToEng);
     setTabOrder(rbChnToEng, btnHelp);
     setTabOrder(btnHelp, btnTrans);
+}
 
+void TfrmMain::connectCommands()
+{
     using ErrorDisplay::guarded;
-    for (QToolButton *button : {btnClear, btnClear2})
-        connect(button, &QToolButton::clicked, this, guarded([this, button] { btnClearClick(button->property("Tag").toInt()); }));
-    for (QToolButton *button : {btnCopy, btnCopy2})
-        connect(button, &QToolButton::clicked, this, guarded([this, button] { btnCopyClick(button->property("Tag").toInt()); }));
-    for (QToolButton *button : {btnPaste, btnPaste2})
-        connect(button, &QToolButton::clicked, this, guarded([this, button] { btnPasteClick(button->property("Tag").toInt()); }));
-    connect(btnSwap, &QToolButton::clicked, this, guarded([this] { btnSwapClick(); }));
     connect(btnTrans, &QPushButton::clicked, this, guarded([this] { StartTranslation(); }));
-    connect(btnOpen, &QToolButton::clicked, this, guarded([this] { btnOpenClick(); }));
     connect(btnHelp, &QPushButton::clicked, this, guarded([this] { btnHelpClick(); }));
-    connect(miOptions, &QAction::triggered, this, guarded([this] { miOptionsClick(); }));
-    connect(miTry, &QAction::triggered, this, guarded([this] { miTryClick(); }));
-    connect(miWebSite, &QAction::triggered, this, guarded([this] { miWebSiteClick(); }));
-    connect(miContactUs, &QAction::triggered, this, guarded([this] { miContactUsClick(); }));
-    connect(miAbout, &QAction::triggered, this, guarded([this] { miAboutClick(); }));
-    lbl1->installEventFilter(this);
-    for (QToolButton *button : {btnSave, btnSave2})
-        connect(button, &QToolButton::clicked, this, guarded([this, button] { btnSaveClick(button->property("Tag").toInt()); }));
-    connect(btnPrint, &QToolButton::clicked, this, guarded([this] { btnPrintClick(); }));
     connect(E2, &TRichView::linkActivated, this,
             [this](const QString &text) { ErrorDisplay::run([this, &text] { E2Jump(text); }); });
-    connect(Cut1, &QAction::triggered, this, guarded([this] { Cut1Click(); }));
-    connect(Copy1, &QAction::triggered, this, guarded([this] { btnCopyClick(pmTrans->tag() == 0 ? 0 : 1); }));
-    connect(Paste1, &QAction::triggered, this, guarded([this] { btnPasteClick(pmTrans->tag() == 0 ? 0 : 1); }));
-    connect(Clear1, &QAction::triggered, this, guarded([this] { btnClearClick(pmTrans->tag() == 0 ? 0 : 1); }));
     for (QTextEdit *textPane : {static_cast<QTextEdit *>(E1), static_cast<QTextEdit *>(E2)}) {
         textPane->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(textPane, &QWidget::customContextMenuRequested, this,
                 [this, textPane](const QPoint &pos) { E1ContextPopup(textPane, pos); });
     }
-    // A click that checks a direction button; setting the check from code
-    // counts as well, as long as it changes the state.
-    for (QRadioButton *button : {rbEngToChn, rbChnToEng}) {
-        connect(button, &QRadioButton::toggled, this, [this](bool checked) {
-            if (!checked)
-                return;
-            if (m_checkingFromCode == 0) {
-                ErrorDisplay::run([this] { rbEngToChnClick(); });
-                return;
-            }
-            // Checked by ApplyDirection: its caller gets the failure.
-            try {
-                rbEngToChnClick();
-            } catch (...) {
-                m_directionFailure = std::current_exception();
-            }
-        });
-    }
+    for (QRadioButton *button : {rbEngToChn, rbChnToEng})
+        connect(button, &QRadioButton::toggled, this, &TfrmMain::directionToggled);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             scheduleActivate();
     });
-
-    FormCreate();
 }
 
-TfrmMain::~TfrmMain()
+void TfrmMain::directionToggled(bool checked)
 {
-    // A request under way ends here: nothing reaches this window any more,
-    // the transfer stops, and the worker is gone before the window is.
-    m_handOff->detach();
-    m_http.connection()->abort();
-    if (m_worker && !m_worker->wait(5000))
-        m_worker->setParent(nullptr); // still stuck in the system: let it end on its own
-    else
-        delete m_worker;
+    // A click that checks a direction button; setting the check from code
+    // counts as well, as long as it changes the state.
+    if (!checked)
+        return;
+    if (m_checkingFromCode == 0) {
+        ErrorDisplay::run([this] { rbEngToChnClick(); });
+        return;
+    }
+    // Checked by ApplyDirection: its caller gets the failure.
+    try {
+        rbEngToChnClick();
+    } catch (...) {
+        m_directionFailure = std::current_exception();
+    }
 }
 
 QToolButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,
@@ -328,7 +363,7 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::event(QEvent *event)
 {
-    m_handOff->received(); // a message may come from the worker
+    m_run->received(); // a message may come from the worker
     switch (int(event->type())) {
     case QEvent::WindowActivate:
         scheduleActivate();
@@ -511,41 +546,45 @@ void TfrmMain::E1ContextPopup(QTextEdit *textPane, const QPoint &pos)
     pmTrans->popup(textPane->viewport()->mapToGlobal(pos));
 }
 
+bool TfrmMain::translating() const
+{
+    return m_run->inFlight();
+}
+
 void TfrmMain::StartTranslation()
 {
-    if (m_translating)
+    if (m_run->inFlight())
         return; // one request at a time
-
-    QString text = SelectedPaneText(E1);
-    if (text.isEmpty())
-        text = GetPaneText(0);
-    SourceText = text;
-    if (text.isEmpty())
+    SourceText = textToTranslate();
+    if (SourceText.isEmpty())
         return;
+    m_run->start([this] { return prepareTranslation(); });
+}
 
-    m_translating = true;
+QString TfrmMain::textToTranslate() const
+{
+    const QString text = SelectedPaneText(E1);
+    return text.isEmpty() ? GetPaneText(0) : text;
+}
+
+TranslationWork TfrmMain::prepareTranslation()
+{
     ShowPaneMessage(1, QStringLiteral("Translation, please wait ..."));
     E2->repaint(); // shown before the work goes on
     ConfigureRequest(m_http, TranslateBaseUrl);
     ImgLoad->setVisible(true);
-    try {
-        LoadResGif(ImgLoad, QStringLiteral("loading"));
-    } catch (...) {
-        m_translating = false;
-        throw;
-    }
+    LoadResGif(ImgLoad, QStringLiteral("loading"));
     btnTrans->setEnabled(false);
-    ReplyStream = std::make_shared<QByteArray>();
     const bool english = Settings.Direction == 0;
-    m_worker = new TMyThread(m_handOff, m_http.connection(), m_http.settings(), SourceText,
-                             english ? QStringLiteral("en") : QStringLiteral("vi"),
-                             english ? QStringLiteral("vi") : QStringLiteral("en"), ReplyStream);
+    const QString en = QStringLiteral("en");
+    const QString vi = QStringLiteral("vi");
+    return TranslationWork{TranslateBaseUrl, m_http.settings(),
+                           {TranslationPiece{SourceText, english ? en : vi, english ? vi : en}}};
 }
 
-QString TfrmMain::takeReply()
+QString TfrmMain::ReplyStream()
 {
-    const std::shared_ptr<QByteArray> reply = std::exchange(ReplyStream, nullptr);
-    return reply ? DecodeReply(*reply) : QString();
+    return DecodeReply(m_run->takeReply());
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
@@ -560,7 +599,7 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
     // a failure to show the outcome is reported after that.
     btnTrans->setEnabled(true);
     ClearImage(ImgLoad);
-    m_translating = false;
+    m_run->finish();
     if (!failure.isEmpty()) {
         ErrorDisplay::show(failure);
         return false;
@@ -573,7 +612,7 @@ void TfrmMain::TranslateOk()
     QString translation;
     bool understood = false;
     const bool shown = endTranslating([&] {
-        const ParsedReply reply = ParseReply(takeReply());
+        const ParsedReply reply = ParseReply(ReplyStream());
         if (reply.message.isEmpty())
             SetPaneText(1, reply.translation);
         else
@@ -594,7 +633,7 @@ void TfrmMain::TranslateOk()
 
 void TfrmMain::TranslateError()
 {
-    if (endTranslating([&] { ShowPaneMessage(1, ParseReply(takeReply()).message); }))
+    if (endTranslating([&] { ShowPaneMessage(1, ParseReply(ReplyStream()).message); }))
         E2->setFocus();
 }
 
@@ -661,8 +700,7 @@ void TfrmMain::miOptionsClick()
 
 void TfrmMain::miTryClick()
 {
-    Shell::open(QStringLiteral("http://%1/morvane-translator-pro.html?src=freeware").arg(QLatin1String(MakerHost)),
-                Shell::Window::Maximized);
+    Shell::open(ProductPageUrl(), Shell::Window::Maximized);
 }
 
 void TfrmMain::lbl1Click()
@@ -672,13 +710,12 @@ void TfrmMain::lbl1Click()
 
 void TfrmMain::miWebSiteClick()
 {
-    Shell::open(QStringLiteral("http://%1/").arg(QLatin1String(MakerHost)), Shell::Window::Maximized);
+    Shell::open(HomePageUrl(), Shell::Window::Maximized);
 }
 
 void TfrmMain::miContactUsClick()
 {
-    Shell::open(QStringLiteral("mailto:%1?subject=Question%20for%20Lexorvia").arg(QLatin1String(SupportMailAddress)),
-                Shell::Window::Normal);
+    Shell::open(SupportMailUrl(), Shell::Window::Normal);
 }
 
 void TfrmMain::miAboutClick()

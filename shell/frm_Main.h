@@ -2,8 +2,8 @@
 
 #include "platform/HttpClient.h"
 #include "forms/frm_Root.h"
+#include "translate/TranslationRun.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -13,6 +13,7 @@
 class PopupMenu;
 class QAction;
 class QGroupBox;
+class QIcon;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -22,8 +23,6 @@ class QToolButton;
 class TRVStyle;
 class TRichView;
 class TRichViewEdit;
-class HandOff;
-class TMyThread;
 class FileDialog;
 
 // The main window: the source pane above, the result pane below, the
@@ -50,7 +49,7 @@ public:
     const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }
     // Whether a translation is being started or is under way.
-    bool translating() const { return m_translating; }
+    bool translating() const;
     TRVStyle *RVStyle1() const { return m_style; }
 
 protected:
@@ -58,6 +57,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts of the window, created in their keyboard order.
+    void createPanes();
+    void createDirection();
+    void createCommandButtons();
+    void createPaneButtons();
+    void createNotices();
+    void createMenus();
+    void createFileDialogs();
+    void arrangeTabOrder();
+    void connectCommands();
+    QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
+                      const std::function<void()> &click);
+    void directionToggled(bool checked);
+
     void FormCreate() override;
     void FormShow();
     void FormActivate();
@@ -72,10 +85,16 @@ private:
     void ApplyProxy();
 
     void StartTranslation();
+    // The selection of the source pane (its line ends as CR LF), or the whole
+    // pane when nothing is selected.
+    QString textToTranslate() const;
+    // What Translate does before the request goes: the waiting message, the
+    // request's headers, the animation; gives the request.
+    TranslationWork prepareTranslation();
     void TranslateOk();
     void TranslateError();
-    // Decodes and forgets the reply buffer.
-    QString takeReply();
+    // The reply of the request that ended, decoded; taken from the run.
+    QString ReplyStream();
     // Shows a reply's outcome and leaves the translating state (Translate
     // usable again, no animation) whatever happens; a failure to show is
     // reported afterwards and gives false.
@@ -128,11 +147,8 @@ private:
     std::unique_ptr<FileDialog> dgSave;
 
     HttpClient m_http;
-    std::shared_ptr<HandOff> m_handOff;
-    QPointer<TMyThread> m_worker;
+    std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
     QString SourceText;
-    std::shared_ptr<QByteArray> ReplyStream;
-    bool m_translating = false;
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;

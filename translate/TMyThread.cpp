@@ -1,6 +1,5 @@
 #include "translate/TMyThread.h"
 
-#include "settings/Params.h"
 #include "translate/Request.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RaceAnnotations.h"
@@ -30,11 +29,21 @@ void HandOff::detach()
     m_receiver = nullptr;
 }
 
-TMyThread::TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<HttpConnection> http, HttpSettings settings,
-                     const QString &text, const QString &sourceLang, const QString &targetLang,
-                     std::shared_ptr<QByteArray> replyStream)
-    : FWnd(std::move(wnd)), FHTTP(std::move(http)), FSettings(std::move(settings)), FText(text),
-      FSourceLang(sourceLang), FTargetLang(targetLang), FReplyStream(std::move(replyStream))
+void RunOutcomes::put(const QByteArray &reply)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_replies.append(reply);
+}
+
+QByteArray RunOutcomes::take()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_replies.isEmpty() ? QByteArray() : m_replies.takeFirst();
+}
+
+TMyThread::TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes,
+                     std::shared_ptr<HttpConnection> http, TranslationWork work)
+    : FWnd(std::move(wnd)), FOutcomes(std::move(outcomes)), FHTTP(std::move(http)), FWork(std::move(work))
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
@@ -47,32 +56,27 @@ TMyThread::~TMyThread()
 
 void TMyThread::run()
 {
-    DoWork();
+    for (const TranslationPiece &piece : std::as_const(FWork.pieces)) {
+        if (FOutcomes->cancelled()) {
+            FOutcomes->put(QByteArray("Operation aborted."));
+            FWnd->post(WM_TRANSLATE_ERROR);
+            continue;
+        }
+        DoWork(piece);
+    }
     RaceAnnotations::released(this);
 }
 
-namespace {
-
-// Nothing but spaces and control characters.
-bool blank(const QByteArray &bytes)
+void TMyThread::DoWork(const TranslationPiece &piece)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) > ' ')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-void TMyThread::DoWork()
-{
+    QByteArray reply;
+    int outcome = WM_TRANSLATE_OK;
     try {
-        const TranslationRequest request = BuildTranslationRequest(TranslateBaseUrl, FText, FSourceLang, FTargetLang);
-        QByteArray local;
+        const TranslationRequest request =
+            BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang);
         if (!request.post) {
             try {
-                FHTTP->get(FSettings, request.url, local);
+                FHTTP->get(FWork.settings, request.url, reply);
             } catch (const std::exception &e) {
                 // A short text that fails is reported at once; the window then
                 // gets whatever arrived (normally nothing).
@@ -80,13 +84,16 @@ void TMyThread::DoWork()
                     MessageBoxes::show(QString::fromUtf8(e.what()), MessageBoxes::Information, FWnd->detachedFlag());
             }
         } else {
-            FHTTP->post(FSettings, request.url, request.body, local);
+            QByteArray local;
+            FHTTP->post(FWork.settings, request.url, request.body, local);
+            reply = local;
         }
-        FReplyStream->append(local);
-        FWnd->post(WM_TRANSLATE_OK);
     } catch (const std::exception &e) {
-        if (blank(*FReplyStream))
-            *FReplyStream = QByteArray(e.what());
-        FWnd->post(WM_TRANSLATE_ERROR);
+        // A failed POST shows its failure text, not the part of a body that
+        // arrived before it.
+        reply = QByteArray(e.what());
+        outcome = WM_TRANSLATE_ERROR;
     }
+    FOutcomes->put(reply);
+    FWnd->post(outcome);
 }

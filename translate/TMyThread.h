@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "translate/TranslationRun.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -10,11 +12,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-
-// The hand-off messages of a translation: the reply buffer holds the reply
-// body (OK) or a failure text (ERROR).
-inline constexpr int WM_TRANSLATE_OK = 0x1401;
-inline constexpr int WM_TRANSLATE_ERROR = 0x1402;
 
 // The window's end of the hand-off. A message posted through it reaches the
 // window while the window exists and is dropped once it has gone.
@@ -38,29 +35,43 @@ private:
     std::atomic<bool> m_detached {false};
 };
 
-// One request, on a thread of its own: encodes the text, sends it, puts the
-// reply into the window's buffer and posts the outcome to the window. It
-// starts itself and frees itself when it ends.
+// The replies of a run's pieces, left by the worker for the receiver in the
+// order of their events, and the run's cancel request. Shared by the run and
+// its worker, which may outlive the run.
+class RunOutcomes
+{
+public:
+    void put(const QByteArray &reply);
+    QByteArray take(); // the oldest reply not yet taken; empty when none
+    void cancel() { m_cancelled = true; }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    std::mutex m_lock;
+    QList<QByteArray> m_replies;
+    std::atomic<bool> m_cancelled {false};
+};
+
+// The requests of a run, on a thread of their own, one after another: each
+// piece's text is encoded and sent, its reply left in the outcomes and its
+// outcome posted to the window. It starts itself and frees itself when it
+// ends.
 class TMyThread : public QThread
 {
     Q_OBJECT
 public:
-    TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<HttpConnection> http, HttpSettings settings,
-              const QString &text, const QString &sourceLang, const QString &targetLang,
-              std::shared_ptr<QByteArray> replyStream);
+    TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes,
+              std::shared_ptr<HttpConnection> http, TranslationWork work);
     ~TMyThread() override;
 
 protected:
     void run() override;
 
 private:
-    void DoWork();
+    void DoWork(const TranslationPiece &piece);
 
     std::shared_ptr<HandOff> FWnd;
+    std::shared_ptr<RunOutcomes> FOutcomes;
     std::shared_ptr<HttpConnection> FHTTP;
-    HttpSettings FSettings;
-    QString FText;
-    QString FSourceLang;
-    QString FTargetLang;
-    std::shared_ptr<QByteArray> FReplyStream;
+    TranslationWork FWork;
 };

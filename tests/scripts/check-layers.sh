@@ -16,7 +16,7 @@ declare -A allowed=(
   [panes]="panes platform"
   [forms]="forms platform"
   [settings]="settings forms lang platform"
-  [translate]="translate settings forms lang platform"
+  [translate]="translate lang panes platform"
   [shell]="shell translate settings forms lang panes platform"
 )
 
