@@ -23,7 +23,7 @@ QString filled(const QString &unit, qsizetype size)
 // not grow when other programs share the processor.
 double threadCpuMs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }

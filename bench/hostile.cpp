@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     {
         std::unique_ptr<TestServer> server;
         HttpClient http;
-        std::atomic<bool> done {false};
+        std::atomic<bool> done{false};
         qint64 elapsedMs = 0;
         QString outcome;
         std::thread thread;

@@ -55,8 +55,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     if (what == QLatin1String("settings")) {
-        writeBig(SettingsFileName,
-                 "[General]\r\nAutoCopy=1\r\n[Connection]\r\nNoProxy=1\r\nAddress=proxy\r\n", mib);
+        writeBig(SettingsFileName, "[General]\r\nAutoCopy=1\r\n[Connection]\r\nNoProxy=1\r\nAddress=proxy\r\n", mib);
         timer.start();
         TfrmMain window;
         SettingsFileName = QDir(folder.path()).filePath(QString::fromLatin1(SettingsBaseName));
@@ -64,8 +63,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         bench::residentMiB(now, peak);
-        std::printf("settings file of %d MiB: window shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n",
-                    mib, ms, peak, before);
+        std::printf("settings file of %d MiB: window shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n", mib,
+                    ms, peak, before);
     } else {
         QByteArray head = "[TfrmOptions]\r\nbtnOk_Caption=&Dong y\r\ntsGeneral_Caption=Chung\r\n";
         writeBig(QDir(folder.path()).filePath(QStringLiteral("English.ini")), head, mib);
@@ -75,8 +74,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         bench::residentMiB(now, peak);
-        std::printf("language file of %d MiB: Options shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n",
-                    mib, ms, peak, before);
+        std::printf("language file of %d MiB: Options shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n", mib,
+                    ms, peak, before);
     }
     return 0;
 }

@@ -170,7 +170,10 @@ int main(int argc, char **argv)
         if (which == "autopaste-x")
             command = [&window] { window.PasteFromClipboard(0, true); };
         else
-            command = [source] { source->setFocus(); source->paste(); };
+            command = [source] {
+                source->setFocus();
+                source->paste();
+            };
     } else {
         std::fprintf(stderr, "unknown case %s\n", which.constData());
         return 2;
@@ -225,7 +228,7 @@ int main(int argc, char **argv)
     std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms  peak RSS %6.1f MiB  "
                 "wrap %s  %5d blocks  text %s\n",
                 which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, peak,
-                pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
-                pane->document()->blockCount(), exact ? "exact" : "CHANGED");
+                pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word", pane->document()->blockCount(),
+                exact ? "exact" : "CHANGED");
     return exact ? 0 : 1;
 }

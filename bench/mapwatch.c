@@ -58,8 +58,8 @@ static long windowPid(Display *display, Window window, Atom pidAtom)
     unsigned long count = 0, after = 0;
     unsigned char *data = NULL;
     long pid = -1;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
         && data && type == XA_CARDINAL && format == 32 && count == 1)
         pid = (long)*(unsigned long *)data;
     if (data)
@@ -100,7 +100,7 @@ static double endChild(pid_t pid)
         wait4(pid, &status, 0, &usage);
     }
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 int main(int argc, char **argv)

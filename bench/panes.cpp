@@ -28,8 +28,8 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(); // lay out and paint as the user sees it
         });
         const double get = bench::medianMs(7, [&] { back = window.GetPaneText(tag); });
-        std::printf("%s pane: SetPaneText %.1f ms, GetPaneText %.1f ms (median of 7)\n",
-                    tag == 0 ? "source" : "result", set, get);
+        std::printf("%s pane: SetPaneText %.1f ms, GetPaneText %.1f ms (median of 7)\n", tag == 0 ? "source" : "result",
+                    set, get);
     }
     if (back + QStringLiteral("\r\n") != text) {
         std::printf("GetPaneText did not return the text\n");

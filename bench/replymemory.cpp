@@ -124,9 +124,8 @@ int main(int argc, char **argv)
     for (const char *name : Cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--bytes"), QString::number(size), QStringLiteral("--case"),
-                     QString::fromLatin1(name)});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bytes"), QString::number(size),
+                                                              QStringLiteral("--case"), QString::fromLatin1(name)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             std::printf("%-13s failed\n", name);
     }

@@ -14,7 +14,7 @@ namespace {
 
 qint64 nowNs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }

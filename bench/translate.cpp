@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         input += piece;
     QByteArray encoded;
     const double ms = bench::medianMs(9, [&] { encoded = EncodeQueryText(input); });
-    std::printf("EncodeQueryText: %.1f MB in %.2f ms = %.0f MB/s (median of 9), output %.1f MB\n",
-                input.size() / 1e6, ms, input.size() / 1e6 / (ms / 1000), encoded.size() / 1e6);
+    std::printf("EncodeQueryText: %.1f MB in %.2f ms = %.0f MB/s (median of 9), output %.1f MB\n", input.size() / 1e6,
+                ms, input.size() / 1e6 / (ms / 1000), encoded.size() / 1e6);
     return 0;
 }

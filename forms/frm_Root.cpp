@@ -112,9 +112,7 @@ void TfrmRoot::setCancelButton(QPushButton *button)
     m_cancelButton = button;
 }
 
-void TfrmRoot::FormClose(bool &)
-{
-}
+void TfrmRoot::FormClose(bool &) {}
 
 void TfrmRoot::closeEvent(QCloseEvent *event)
 {

@@ -24,8 +24,7 @@ bool isQtPart(const QObject *object)
 } // namespace
 
 TsmlFormLangRes::TsmlFormLangRes(QObject *owner)
-    : TsmlLangRes(owner),
-      m_stringProperties(std::make_unique<StringList>(QStringList{QStringLiteral("Caption")})),
+    : TsmlLangRes(owner), m_stringProperties(std::make_unique<StringList>(QStringList{QStringLiteral("Caption")})),
       m_stringsProperties(std::make_unique<StringList>(QStringList{QStringLiteral("Tabs"), QStringLiteral("Items")})),
       m_ignoreControls(std::make_unique<StringList>())
 {

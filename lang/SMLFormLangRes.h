@@ -74,8 +74,7 @@ protected:
 
 private:
     void ListsChanged();
-    void ApplyComponent(QObject *component, const QStringList &stringProperties,
-                        const QStringList &stringsProperties);
+    void ApplyComponent(QObject *component, const QStringList &stringProperties, const QStringList &stringsProperties);
 
     // Released in the order IgnoreControls, StringsProperties, StringProperties.
     std::unique_ptr<StringList> m_stringProperties;

@@ -2,9 +2,9 @@
 
 #include "lang/SMLPublic.h"
 #include "platform/AppError.h"
-#include "platform/ErrorDisplay.h"
 #include "platform/AtomicFile.h"
 #include "platform/Components.h"
+#include "platform/ErrorDisplay.h"
 #include "platform/FontProperties.h"
 #include "platform/IniFile.h"
 #include "platform/IntegerText.h"
@@ -16,8 +16,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QFont>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <optional>
@@ -139,8 +139,8 @@ QString TsmlLangRes::SetProgramFolder(QString folder)
     return programFolderOverride().set(std::move(folder));
 }
 
-std::function<void(const LangFileAccess &)>
-TsmlLangRes::SetFileWatcher(std::function<void(const LangFileAccess &)> watcher)
+std::function<void(const LangFileAccess &)> TsmlLangRes::SetFileWatcher(
+    std::function<void(const LangFileAccess &)> watcher)
 {
     return fileWatcher().set(std::move(watcher));
 }

@@ -132,8 +132,8 @@ public:
 
     // Shows every access of every language resource to its file to `watcher`,
     // in order; an empty function stops it. Returns the watcher that was set.
-    static std::function<void(const LangFileAccess &)>
-    SetFileWatcher(std::function<void(const LangFileAccess &)> watcher);
+    static std::function<void(const LangFileAccess &)> SetFileWatcher(
+        std::function<void(const LangFileAccess &)> watcher);
 
     static constexpr int MaxFontPoints = 1000;
 

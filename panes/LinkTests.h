@@ -5,7 +5,7 @@
 // The address prefixes a link text may start with, upper case.
 inline constexpr const char *UrlPrefixes[] = {
     "HTTP://", "FTP://", "FILE://", "GOPHER://", "MAILTO://", "HTTPS://",
-    "MAILTO:", "NEWS:", "TELNET:", "WAIS:", "WWW.", "FTP.",
+    "MAILTO:", "NEWS:",  "TELNET:", "WAIS:",     "WWW.",      "FTP.",
 };
 
 // Whether the text starts with one of UrlPrefixes; only the letters a to z are

@@ -335,8 +335,7 @@ QList<qsizetype> BlockCuts(QStringView text)
         for (qsizetype at = limit; at > start + MaxBlockLength / 2 && cut < 0; --at) {
             const QChar before = text[at - 1];
             if ((before == u' ' || before == u'\t' || before.category() == QChar::Separator_Space)
-                && text[at] != QChar::LineSeparator && (at < 2 || text[at - 2] != QChar::LineSeparator)
-                && cuttable(at))
+                && text[at] != QChar::LineSeparator && (at < 2 || text[at - 2] != QChar::LineSeparator) && cuttable(at))
                 cut = at;
         }
         // Else between two characters, at the last boundary before the limit.
@@ -389,8 +388,7 @@ QString PaneRangeText(const QTextDocument &document, int from, int to)
     if (to <= from)
         return result;
     result.reserve(to - from + (to - from) / 16);
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
         const int start = qMax(from, block.position());
         if (block.position() > from && !ContinuesParagraph(block))
             result += QLatin1String("\r\n");

@@ -55,14 +55,14 @@ int rewriteInPlace(const QByteArray &path, const QByteArray &content, bool owner
         ::close(fd);
         return error;
     };
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd, &status) != 0)
         return fail(errno);
     QByteArray former;
     if (const int error = readRest(fd, former); error != 0)
         return fail(error);
-    if (content.size() > former.size()
-        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 && errno != EOPNOTSUPP)
+    if (content.size() > former.size() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0
+        && errno != EOPNOTSUPP)
         return fail(errno);
     // Only its owner (or root) may narrow a file's permissions; a file that
     // must end owner-only is left alone when that cannot be done.
@@ -96,7 +96,7 @@ int ReadFileBytes(const QString &path, QByteArray &out, qint64 limit)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
-    struct stat status {};
+    struct stat status = {};
     int error = 0;
     if (::fstat(fd, &status) != 0)
         error = errno;
@@ -144,7 +144,7 @@ int WriteFileAtomically(const QString &path, const QByteArray &content, unsigned
     const QByteArray targetPath = QFile::encodeName(target);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
 
-    struct stat existing {};
+    struct stat existing = {};
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;

@@ -16,8 +16,7 @@ Seam<FileDialog::Answer> &seam()
 
 FileDialog::FileDialog(Mode mode, const QStringList &filters, const QString &defaultSuffix)
     : m_mode(mode), m_filters(filters), m_defaultSuffix(defaultSuffix)
-{
-}
+{}
 
 FileDialog::~FileDialog() = default;
 

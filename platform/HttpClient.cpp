@@ -80,8 +80,8 @@ struct HttpConnection::Impl
 {
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
-    std::atomic<bool> aborted {false};
-    std::mutex wakeLock; // guards multi against a wake-up while it is freed
+    std::atomic<bool> aborted{false};
+    std::mutex wakeLock;     // guards multi against a wake-up while it is freed
     QByteArray systemCaFile; // the trust store libcurl uses by default
     QByteArray systemCaPath;
     // The cookies of the run. It belongs to no thread: whichever thread runs
@@ -259,7 +259,6 @@ void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, c
 {
     perform(settings, url, &body, out);
 }
-
 
 void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
 {

@@ -24,11 +24,11 @@ struct HttpSettings
     QString proxyUserName;
     QString proxyPassword;
 
-    QString caFile;                // certificates to trust; empty: the system's
-    int connectTimeoutMs = 20000;  // giving up on a connection attempt
-    int idleTimeoutMs = 30000;     // giving up when nothing is sent or received for so long, or when
-                                   // the transfer runs slower than a few bytes a second over that time
-    int totalTimeoutMs = 120000;   // giving up on a request this long after its start, whatever arrives
+    QString caFile;               // certificates to trust; empty: the system's
+    int connectTimeoutMs = 20000; // giving up on a connection attempt
+    int idleTimeoutMs = 30000;    // giving up when nothing is sent or received for so long, or when
+                                  // the transfer runs slower than a few bytes a second over that time
+    int totalTimeoutMs = 120000;  // giving up on a request this long after its start, whatever arrives
     // A reply longer than this is refused. The service takes at most 5,000
     // characters a request; its reply holds each segment's translation and
     // source, JSON-escaped (up to 6 bytes a character: \u003c), the

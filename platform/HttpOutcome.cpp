@@ -53,7 +53,7 @@ HttpFailureText socketFailure(const HttpOutcome &outcome)
 {
     if (outcome.connectStatus >= 300 && !outcome.statusLine.isEmpty())
         return statusLineFailure(outcome.statusLine); // the proxy refused the tunnel
-    HttpFailureText result {socketErrorFromErrno(outcome.osErrno)};
+    HttpFailureText result{socketErrorFromErrno(outcome.osErrno)};
     if (result.text.isEmpty() && outcome.osErrno == 0 && outcome.result == CURLE_RECV_ERROR)
         return failure(HttpFailure::ConnectionClosed);
     return result;

@@ -139,8 +139,7 @@ void IniFile::parse() const
 
 bool IniFile::nameMatches(const Line &line, const QString &name) const
 {
-    const QString fileName =
-        QString::fromUtf8(m_bytes.constData() + line.nameBegin, line.nameEnd - line.nameBegin);
+    const QString fileName = QString::fromUtf8(m_bytes.constData() + line.nameBegin, line.nameEnd - line.nameBegin);
     return fileName.compare(name, Qt::CaseInsensitive) == 0;
 }
 
@@ -262,7 +261,7 @@ void IniFile::replaceFile(const QByteArray &content)
         return;
     const QString path = QFileInfo(m_path).absoluteFilePath();
     if (incomplete)
-        throw AppError(QStringLiteral("Unable to write to %1; the file could not be restored and may be incomplete")
-                           .arg(path));
+        throw AppError(
+            QStringLiteral("Unable to write to %1; the file could not be restored and may be incomplete").arg(path));
     throw AppError(QStringLiteral("Unable to write to %1").arg(path));
 }

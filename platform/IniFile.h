@@ -62,9 +62,9 @@ private:
     struct Line
     {
         enum Kind { Other, Comment, Section, Key };
-        qsizetype begin = 0;     // first byte of the line
-        qsizetype end = 0;       // one past the last byte before the line break
-        qsizetype next = 0;      // first byte of the next line
+        qsizetype begin = 0; // first byte of the line
+        qsizetype end = 0;   // one past the last byte before the line break
+        qsizetype next = 0;  // first byte of the next line
         Kind kind = Other;
         qsizetype nameBegin = 0; // section name or key, blanks trimmed
         qsizetype nameEnd = 0;

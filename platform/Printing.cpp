@@ -3,11 +3,11 @@
 #include "platform/AppError.h"
 #include "platform/Seam.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QAbstractTextDocumentLayout>
-#include <QTextFrame>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <memory>
 

@@ -47,8 +47,7 @@ bool WriteTextProperty(QObject *object, const QString &name, const QString &text
 QObject *ReadObjectProperty(const QObject *object, const QString &name)
 {
     const QMetaProperty property = FindProperty(object, name);
-    if (!property.isValid() || !property.isReadable()
-        || !(property.metaType().flags() & QMetaType::PointerToQObject))
+    if (!property.isValid() || !property.isReadable() || !(property.metaType().flags() & QMetaType::PointerToQObject))
         return nullptr;
     const QVariant value = property.read(object);
     if (!(value.metaType().flags() & QMetaType::PointerToQObject))

@@ -9,8 +9,14 @@
 extern "C" void __tsan_acquire(void *address);
 extern "C" void __tsan_release(void *address);
 namespace RaceAnnotations {
-inline void released(const void *x) { __tsan_release(const_cast<void *>(x)); }
-inline void acquired(const void *x) { __tsan_acquire(const_cast<void *>(x)); }
+inline void released(const void *x)
+{
+    __tsan_release(const_cast<void *>(x));
+}
+inline void acquired(const void *x)
+{
+    __tsan_acquire(const_cast<void *>(x));
+}
 } // namespace RaceAnnotations
 #else
 namespace RaceAnnotations {

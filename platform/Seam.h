@@ -40,8 +40,7 @@ public:
 
     ScopedSeam(Setter setter, std::type_identity_t<Value> value)
         : m_setter(setter), m_previous(setter(std::move(value)))
-    {
-    }
+    {}
     ~ScopedSeam() { m_setter(std::move(m_previous)); }
 
     ScopedSeam(const ScopedSeam &) = delete;

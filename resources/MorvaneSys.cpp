@@ -27,8 +27,8 @@ const Resource resources[] = {
 // resource: NULL and a size of 0. The bytes stay valid while the module is
 // loaded.
 extern "C" __attribute__((visibility("default"))) const unsigned char *MorvaneResource(const char *type,
-                                                                                      const char *name,
-                                                                                      unsigned long *size)
+                                                                                       const char *name,
+                                                                                       unsigned long *size)
 {
     if (size)
         *size = 0;

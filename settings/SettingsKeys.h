@@ -14,8 +14,8 @@ inline constexpr QLatin1String Connection("Connection");
 
 namespace SettingsKey {
 // In General.
-inline constexpr QLatin1String Translator("Translator");           // always written as 0
-inline constexpr QLatin1String Direction("Direction");             // 0: English to Vietnamese, else the other way
+inline constexpr QLatin1String Translator("Translator"); // always written as 0
+inline constexpr QLatin1String Direction("Direction");   // 0: English to Vietnamese, else the other way
 inline constexpr QLatin1String AutoPaste("AutoPaste");
 inline constexpr QLatin1String AutoCopy("AutoCopy");
 inline constexpr QLatin1String DisplayLanguage("DisplayLanguage");

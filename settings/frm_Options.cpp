@@ -59,10 +59,10 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     tsGeneral = new TabSheet(QStringLiteral("General"));
     tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
     PageControl1->addSheet(tsGeneral);
-    chkAutoPaste = control<CheckBox>(tsGeneral, "chkAutoPaste",
-                                     QStringLiteral("Auto paste from clipboard in source language."), {10, 12, 407, 17});
-    chkAutoCopy = control<CheckBox>(tsGeneral, "chkAutoCopy", QStringLiteral("Auto copy to clipboard in target language."),
-                                    {10, 35, 407, 17});
+    chkAutoPaste = control<CheckBox>(
+        tsGeneral, "chkAutoPaste", QStringLiteral("Auto paste from clipboard in source language."), {10, 12, 407, 17});
+    chkAutoCopy = control<CheckBox>(tsGeneral, "chkAutoCopy",
+                                    QStringLiteral("Auto copy to clipboard in target language."), {10, 35, 407, 17});
     rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Infterface language setting"), {10, 67, 407, 55});
     rgLang->hide();
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
@@ -74,8 +74,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     tsConnection = new TabSheet(QStringLiteral("Connection"));
     tsConnection->setObjectName(QStringLiteral("tsConnection"));
     PageControl1->addSheet(tsConnection);
-    rgProxySettings = control<GroupBox>(tsConnection, "rgProxySettings", QStringLiteral("Proxy Settings"),
-                                        {10, 7, 407, 178});
+    rgProxySettings =
+        control<GroupBox>(tsConnection, "rgProxySettings", QStringLiteral("Proxy Settings"), {10, 7, 407, 178});
     rbNoProxy = control<RadioButton>(rgProxySettings, "rbNoProxy", QStringLiteral("No Proxy (direct connection)"),
                                      {29, 32, 218, 17});
     rbNoProxy->setChecked(true);
@@ -209,7 +209,8 @@ void TfrmOptions::rbNoProxyClick()
         for (QLineEdit *line : {edtAddress, edtPort, edtUserName, edtPassword}) {
             line->setReadOnly(!editable);
             QPalette palette = line->palette();
-            palette.setColor(QPalette::Base, QApplication::palette().color(editable ? QPalette::Base : QPalette::Button));
+            palette.setColor(QPalette::Base,
+                             QApplication::palette().color(editable ? QPalette::Base : QPalette::Button));
             line->setPalette(palette);
         }
     };

@@ -65,7 +65,7 @@ private:
     TsmlFormLangRes *smlFormLangRes1 = nullptr;
     TsmlMsgLangRes *smlMsgLangRes1 = nullptr;
 
-    int m_addressRight = 0;  // right edges of the right-aligned labels
+    int m_addressRight = 0; // right edges of the right-aligned labels
     int m_userNameRight = 0;
     bool m_closingByOk = false;
     bool m_saveFailed = false;

@@ -8,14 +8,14 @@
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
+#include "platform/IntegerText.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
-#include "platform/IntegerText.h"
 #include "settings/HelpLinks.h"
 #include "settings/Params.h"
-#include "settings/untIni.h"
 #include "settings/frm_About.h"
 #include "settings/frm_Options.h"
+#include "settings/untIni.h"
 #include "shell/untCommon.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
@@ -25,8 +25,8 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -183,8 +183,8 @@ void TfrmMain::createPaneButtons()
         {"btnPrint", "print", "document-print", "Print", 0, 390, 16, [](TfrmMain &w, int) { w.btnPrintClick(); }},
     };
     for (const Button &spec : buttons) {
-        QToolButton *button = speedButton(spec.name, spec.icon, spec.themeIcon, QString::fromLatin1(spec.hint),
-                                          spec.tag, spec.top);
+        QToolButton *button =
+            speedButton(spec.name, spec.icon, spec.themeIcon, QString::fromLatin1(spec.hint), spec.tag, spec.top);
         button->setIconSize(QSize(spec.iconWidth, 16));
         connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = spec.click] {
                     click(*this, button->property("Tag").toInt());
@@ -578,8 +578,8 @@ TranslationWork TfrmMain::prepareTranslation()
     const bool english = Settings.Direction == 0;
     const QString en = QStringLiteral("en");
     const QString vi = QStringLiteral("vi");
-    return TranslationWork{TranslateBaseUrl, m_http.settings(),
-                           {TranslationPiece{SourceText, english ? en : vi, english ? vi : en}}};
+    return TranslationWork{
+        TranslateBaseUrl, m_http.settings(), {TranslationPiece{SourceText, english ? en : vi, english ? vi : en}}};
 }
 
 QString TfrmMain::ReplyStream()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HttpClient.h"
 #include "forms/frm_Root.h"
+#include "platform/HttpClient.h"
 #include "translate/TranslationRun.h"
 
 #include <QString>

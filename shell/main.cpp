@@ -71,30 +71,30 @@ QString settingsFileForHelp()
 
 void printHelp()
 {
-    const QString text = QStringLiteral(
-        "Usage: lexorvia [FILE...]\n"
-        "       lexorvia --help | --version\n"
-        "\n"
-        "Lexorvia translates text between English and Vietnamese.\n"
-        "\n"
-        "Each FILE is opened into the upper pane when the window comes up, in the\n"
-        "order given, as the Open button opens a file: added as one new paragraph,\n"
-        "read by its byte-order mark (UTF-8, UTF-16), else as UTF-8 when valid, else\n"
-        "as Windows-1252. A file that cannot be read is reported in a message box and\n"
-        "the next one is opened all the same.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     print this help and exit\n"
-        "      --version  print the version and exit\n"
-        "      --         end of the options: every later argument is a FILE\n"
-        "\n"
-        "Settings: %1 beside the program when the program's folder\n"
-        "is writable (or the file is there and writable), otherwise in\n"
-        "$XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when XDG_CONFIG_HOME is not set).\n"
-        "This program uses:\n"
-        "  %2\n"
-        "\n"
-        "See lexorvia(1) for the settings' keys.\n");
+    const QString text =
+        QStringLiteral("Usage: lexorvia [FILE...]\n"
+                       "       lexorvia --help | --version\n"
+                       "\n"
+                       "Lexorvia translates text between English and Vietnamese.\n"
+                       "\n"
+                       "Each FILE is opened into the upper pane when the window comes up, in the\n"
+                       "order given, as the Open button opens a file: added as one new paragraph,\n"
+                       "read by its byte-order mark (UTF-8, UTF-16), else as UTF-8 when valid, else\n"
+                       "as Windows-1252. A file that cannot be read is reported in a message box and\n"
+                       "the next one is opened all the same.\n"
+                       "\n"
+                       "Options:\n"
+                       "  -h, --help     print this help and exit\n"
+                       "      --version  print the version and exit\n"
+                       "      --         end of the options: every later argument is a FILE\n"
+                       "\n"
+                       "Settings: %1 beside the program when the program's folder\n"
+                       "is writable (or the file is there and writable), otherwise in\n"
+                       "$XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when XDG_CONFIG_HOME is not set).\n"
+                       "This program uses:\n"
+                       "  %2\n"
+                       "\n"
+                       "See lexorvia(1) for the settings' keys.\n");
     std::fputs(text.arg(QLatin1String(SettingsBaseName), settingsFileForHelp()).toLocal8Bit().constData(), stdout);
 }
 

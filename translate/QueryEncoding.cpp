@@ -8,7 +8,7 @@ enum : unsigned char { Escape, Keep, Plus, Stop };
 
 constexpr std::array<unsigned char, 256> makeTable()
 {
-    std::array<unsigned char, 256> table {};
+    std::array<unsigned char, 256> table{};
     for (auto &entry : table)
         entry = Escape;
     for (int c = '0'; c <= '9'; ++c)

@@ -47,7 +47,7 @@ const QString ParseFailure = QStringLiteral("ERROR: Failed to parse translation 
 class ReplyReader
 {
 public:
-    explicit ReplyReader(const QByteArray &json) : m_at(json.constData()), m_end(json.constData() + json.size()) { }
+    explicit ReplyReader(const QByteArray &json) : m_at(json.constData()), m_end(json.constData() + json.size()) {}
 
     // Whether the text is a JSON array whose element 0 is an array; the
     // translation is then in `translation`.
@@ -270,11 +270,21 @@ private:
             const char escaped = *m_at++;
             char16_t unit = 0;
             switch (escaped) {
-            case 'b': unit = 0x08; break;
-            case 'f': unit = 0x0C; break;
-            case 'n': unit = 0x0A; break;
-            case 'r': unit = 0x0D; break;
-            case 't': unit = 0x09; break;
+            case 'b':
+                unit = 0x08;
+                break;
+            case 'f':
+                unit = 0x0C;
+                break;
+            case 'n':
+                unit = 0x0A;
+                break;
+            case 'r':
+                unit = 0x0D;
+                break;
+            case 't':
+                unit = 0x09;
+                break;
             case 'u':
                 if (m_end - m_at < 4)
                     return false;

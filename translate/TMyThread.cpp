@@ -1,8 +1,8 @@
 #include "translate/TMyThread.h"
 
-#include "translate/Request.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RaceAnnotations.h"
+#include "translate/Request.h"
 
 #include <QCoreApplication>
 #include <QEvent>

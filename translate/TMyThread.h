@@ -32,7 +32,7 @@ public:
 private:
     std::mutex m_lock;
     QObject *m_receiver;
-    std::atomic<bool> m_detached {false};
+    std::atomic<bool> m_detached{false};
 };
 
 // The replies of a run's pieces, left by the worker for the receiver in the
@@ -49,7 +49,7 @@ public:
 private:
     std::mutex m_lock;
     QList<QByteArray> m_replies;
-    std::atomic<bool> m_cancelled {false};
+    std::atomic<bool> m_cancelled{false};
 };
 
 // The requests of a run, on a thread of their own, one after another: each
@@ -60,8 +60,8 @@ class TMyThread : public QThread
 {
     Q_OBJECT
 public:
-    TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes,
-              std::shared_ptr<HttpConnection> http, TranslationWork work);
+    TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes, std::shared_ptr<HttpConnection> http,
+              TranslationWork work);
     ~TMyThread() override;
 
 protected:

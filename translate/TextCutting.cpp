@@ -46,7 +46,7 @@ struct Cut
 // blanks holding it starts, the next piece starts where the run ends.
 Cut cutAtBlankRun(const QString &text, qsizetype pos, qsizetype blank)
 {
-    Cut cut {blank, blank};
+    Cut cut{blank, blank};
     while (cut.end > pos && isBlank(text[cut.end - 1]))
         --cut.end;
     while (cut.next < text.size() && isBlank(text[cut.next]))

@@ -7,8 +7,7 @@
 TranslationRun::TranslationRun(QObject *receiver, std::shared_ptr<HttpConnection> connection)
     : m_handOff(std::make_shared<HandOff>(receiver)), m_connection(std::move(connection)),
       m_outcomes(std::make_shared<RunOutcomes>())
-{
-}
+{}
 
 TranslationRun::~TranslationRun()
 {

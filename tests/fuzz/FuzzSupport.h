@@ -8,11 +8,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -123,9 +123,10 @@ inline QString scratchFolder()
 {
     // Never destroyed: the exit handler below still needs it.
     static const QString *const folder = [] {
-        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                 ? QStringLiteral("/dev/shm")
-                                 : QDir::tempPath();
+        const QString base =
+            QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                ? QStringLiteral("/dev/shm")
+                : QDir::tempPath();
         const QString prefix = QStringLiteral("lexorvia-fuzz-");
         for (const QString &name : QDir(base).entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;

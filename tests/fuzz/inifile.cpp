@@ -59,7 +59,8 @@ QList<Entry> namesInFile(const QByteArray &bytes)
             qsizetype close = line.indexOf(']');
             section = trimmedBlanks(line.mid(1, close < 0 ? -1 : close - 1));
         } else if (!line.startsWith(';') && line.contains('=')) {
-            entries.append({QString::fromUtf8(section), QString::fromUtf8(trimmedBlanks(line.left(line.indexOf('='))))});
+            entries.append(
+                {QString::fromUtf8(section), QString::fromUtf8(trimmedBlanks(line.left(line.indexOf('='))))});
         }
         pos = end + 1;
     }
@@ -169,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int high = ini.readInteger(entry.first, entry.second, 7);
         fuzz::check(low == high || (low == -7 && high == 7), "readInteger depends on its default");
         fuzz::check(ini.readBool(entry.first, entry.second, true) == (high != 0), "readBool differs from readInteger");
-        fuzz::check(ini.readBool(entry.first, entry.second, false) == (ini.readInteger(entry.first, entry.second, 0) != 0),
+        fuzz::check(ini.readBool(entry.first, entry.second, false)
+                        == (ini.readInteger(entry.first, entry.second, 0) != 0),
                     "readBool differs from readInteger");
     }
 
@@ -194,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         done.append(entry);
         const IniFile fresh(path);
-        fuzz::check(fresh.readString(entry.first, entry.second, Missing) == Written, "a written value reads back otherwise",
-                    fuzz::shown(entry.first + u'/' + entry.second));
+        fuzz::check(fresh.readString(entry.first, entry.second, Missing) == Written,
+                    "a written value reads back otherwise", fuzz::shown(entry.first + u'/' + entry.second));
         fuzz::check(writer.readString(entry.first, entry.second, Missing) == Written,
                     "the writing object reads back otherwise", fuzz::shown(entry.first + u'/' + entry.second));
         for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -206,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue;
             fuzz::check(fresh.readString(entries.at(i).first, entries.at(i).second, Missing) == before.at(i),
                         "a write changed another entry",
-                        fuzz::shown(entries.at(i).first + u'/' + entries.at(i).second + QStringLiteral(" after writing ")
-                                    + entry.first + u'/' + entry.second));
+                        fuzz::shown(entries.at(i).first + u'/' + entries.at(i).second
+                                    + QStringLiteral(" after writing ") + entry.first + u'/' + entry.second));
         }
     }
     return 0;

@@ -11,6 +11,7 @@
 //     written to it.
 #include "FuzzSupport.h"
 
+#include "forms/frm_Root.h"
 #include "lang/SMLFormLangRes.h"
 #include "lang/SMLMsgLangRes.h"
 #include "platform/AppError.h"
@@ -19,7 +20,6 @@
 #include "platform/IniFile.h"
 #include "platform/ListControls.h"
 #include "settings/frm_Options.h"
-#include "forms/frm_Root.h"
 
 #include <QAction>
 #include <QHash>
@@ -83,7 +83,8 @@ public:
         list->addItem(QStringLiteral("i0"), {QStringLiteral("s0")});
         list->addItem(QStringLiteral("i1"));
         auto *tree = named(new TreeView(this), "TreeView1");
-        new QTreeWidgetItem(new QTreeWidgetItem(tree, QStringList{QStringLiteral("A")}), QStringList{QStringLiteral("B")});
+        new QTreeWidgetItem(new QTreeWidgetItem(tree, QStringList{QStringLiteral("A")}),
+                            QStringList{QStringLiteral("B")});
         new QTreeWidgetItem(tree, QStringList{QStringLiteral("C")});
         auto *header = named(new HeaderControl(this), "HeaderControl1");
         header->addSection(QStringLiteral("H0"));
@@ -149,9 +150,9 @@ QString withoutBrackets(const QString &value)
 }
 
 const char *const OptionsControls[] = {
-    "tsGeneral",  "chkAutoCopy",  "chkAutoPaste",     "rgLang",    "labLang",          "tsConnection",
-    "rgProxySettings", "labAddress", "labPort",      "labUserName", "labPassword", "rbNoProxy",
-    "rbManuallyProxy", "btnOk",      "btnDefault",
+    "tsGeneral",    "chkAutoCopy",     "chkAutoPaste",    "rgLang",  "labLang",
+    "tsConnection", "rgProxySettings", "labAddress",      "labPort", "labUserName",
+    "labPassword",  "rbNoProxy",       "rbManuallyProxy", "btnOk",   "btnDefault",
 };
 
 QString programFolder;
@@ -228,8 +229,8 @@ void applyToWalkForm(const QByteArray &bytes)
 
         msgRes->SetLangFileName(QStringLiteral("Walk.ini"));
         msgRes->SetAddBracket(true);
-        msgRes->SetMsgList({QStringLiteral("strHello=Hello"), QStringLiteral("strEmpty="),
-                            QStringLiteral("no name"), QStringLiteral("strSum=a=b")});
+        msgRes->SetMsgList({QStringLiteral("strHello=Hello"), QStringLiteral("strEmpty="), QStringLiteral("no name"),
+                            QStringLiteral("strSum=a=b")});
         msgRes->SetActive(true);
     } catch (const AppError &error) {
         fuzz::fail("applying the language file failed", error.text());

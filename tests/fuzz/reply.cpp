@@ -44,7 +44,7 @@ bool knownMessage(const QString &message)
 // not understood.
 bool documentTranslation(const QString &text, QString &translation)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     const QJsonArray top = document.array();
     if (error.error != QJsonParseError::NoError || !document.isArray() || top.isEmpty() || !top.at(0).isArray())

@@ -43,7 +43,8 @@ Run runProgram(const QStringList &arguments, const QString &folder, const QProce
     if (!process.waitForFinished(90000)) {
         process.kill();
         process.waitForFinished(10000);
-        run.err = QStringLiteral("the program did not end within 90 s\n") + QString::fromUtf8(process.readAllStandardError());
+        run.err =
+            QStringLiteral("the program did not end within 90 s\n") + QString::fromUtf8(process.readAllStandardError());
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -165,8 +166,8 @@ void TestCommandLine::badArguments()
 void TestCommandLine::filesOpenAtStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("source");     // the source pane's text, lines joined by \n
-    QTest::addColumn<QStringList>("boxes");  // the message boxes shown, in order
+    QTest::addColumn<QString>("source");    // the source pane's text, lines joined by \n
+    QTest::addColumn<QStringList>("boxes"); // the message boxes shown, in order
 
     // Files in the test folder (the program runs there): names relative to it.
     const QString dir = m_dir.path();
@@ -179,8 +180,7 @@ void TestCommandLine::filesOpenAtStart_data()
     QTest::newRow("absolute path") << QStringList{dir + "/cp1252.txt"} << QString::fromUtf8("café – 1")
                                    << QStringList{};
     QTest::newRow("a missing file is reported, the next one opens")
-        << QStringList{"utf8.txt", "missing.txt", "cp1252.txt"}
-        << QString::fromUtf8("Xin chào thế giới\n\ncafé – 1")
+        << QStringList{"utf8.txt", "missing.txt", "cp1252.txt"} << QString::fromUtf8("Xin chào thế giới\n\ncafé – 1")
         << QStringList{"Cannot read " + dir + "/missing.txt: No such file or directory"};
     QTest::newRow("a folder") << QStringList{"folder"} << ""
                               << QStringList{"Cannot read " + dir + "/folder: Is a directory"};

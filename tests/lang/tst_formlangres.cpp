@@ -2,13 +2,13 @@
 // lists and switches, re-applying, and the Options dialog's configuration.
 #include "LangFixture.h"
 
+#include "forms/frm_Root.h"
 #include "lang/SMLFormLangRes.h"
 #include "lang/SMLMsgLangRes.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
-#include "forms/frm_Root.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -124,8 +124,7 @@ public:
         tsGeneral = named(new TabSheet("General", this), "tsGeneral");
         PageControl1->addSheet(tsGeneral);
         chkAutoCopy = named(new CheckBox("Auto copy to clipboard in target language.", tsGeneral), "chkAutoCopy");
-        chkAutoPaste =
-            named(new CheckBox("Auto paste from clipboard in source language.", tsGeneral), "chkAutoPaste");
+        chkAutoPaste = named(new CheckBox("Auto paste from clipboard in source language.", tsGeneral), "chkAutoPaste");
         rgLang = named(new GroupBox("Infterface language setting", tsGeneral), "rgLang");
         rgLang->hide();
         labLang = named(new Label("Please select a default Language :", rgLang), "labLang");
@@ -143,8 +142,7 @@ public:
         labPassword = named(new Label("Password :", rgProxySettings), "labPassword");
         named(new QLineEdit(rgProxySettings), "edtPassword");
         rbNoProxy = named(new RadioButton("No Proxy (direct connection)", rgProxySettings), "rbNoProxy");
-        rbManuallyProxy =
-            named(new RadioButton("Manually enter proxy settings", rgProxySettings), "rbManuallyProxy");
+        rbManuallyProxy = named(new RadioButton("Manually enter proxy settings", rgProxySettings), "rbManuallyProxy");
         btnOk = named(new Button("&OK", this), "btnOk");
         btnDefault = named(new Button("Default", this), "btnDefault");
     }
@@ -152,10 +150,11 @@ public:
     // The texts the key table names, in its order.
     QStringList texts() const
     {
-        return {PageControl1->tabText(0), chkAutoCopy->text(), chkAutoPaste->text(), rgLang->title(),
-                labLang->text(), PageControl1->tabText(1), rgProxySettings->title(), labAddress->text(),
-                labPort->text(), labUserName->text(), labPassword->text(), rbNoProxy->text(),
-                rbManuallyProxy->text(), btnOk->text(), btnDefault->text()};
+        return {PageControl1->tabText(0), chkAutoCopy->text(), chkAutoPaste->text(),
+                rgLang->title(),          labLang->text(),     PageControl1->tabText(1),
+                rgProxySettings->title(), labAddress->text(),  labPort->text(),
+                labUserName->text(),      labPassword->text(), rbNoProxy->text(),
+                rbManuallyProxy->text(),  btnOk->text(),       btnDefault->text()};
     }
 
     PageControl *PageControl1;
@@ -206,8 +205,8 @@ void TestFormLangRes::defaults()
     QCOMPARE(res.property("StringProperties").toStringList(), QStringList{"Caption"});
     QCOMPARE(res.property("StringsProperties").toStringList(), QStringList({"Tabs", "Items"}));
     QCOMPARE(res.property("IgnoreControls").toStringList(), QStringList());
-    for (const char *name : {"IgnoreFormCaption", "IncludeListViewItems", "IncludeListViewHead",
-                             "IncludeTreeViewItems", "Active"})
+    for (const char *name :
+         {"IgnoreFormCaption", "IncludeListViewItems", "IncludeListViewHead", "IncludeTreeViewItems", "Active"})
         QCOMPARE(res.property(name), QVariant(false));
 }
 
@@ -272,12 +271,12 @@ void TestFormLangRes::componentsVisited()
         if (!key.contains("_Font"))
             visited.append(key);
     }
-    QCOMPARE(visited, QStringList({"frmWalk_objectName", "Panel1_objectName", "Label1_objectName",
-                                   "Button1_objectName", "PopupMenu1_objectName", "ComboBox1_objectName",
-                                   "TabControl1_objectName", "PageControl1_objectName", "ts1_objectName",
-                                   "CheckBox1_objectName", "TreeView1_objectName", "HeaderControl1_SectionsText[0]",
-                                   "DBGrid1_ColumnsCaption[0]", "Frame1_objectName", "Edit1_objectName",
-                                   "smlMsgLangRes1_objectName"}));
+    QCOMPARE(visited,
+             QStringList({"frmWalk_objectName", "Panel1_objectName", "Label1_objectName", "Button1_objectName",
+                          "PopupMenu1_objectName", "ComboBox1_objectName", "TabControl1_objectName",
+                          "PageControl1_objectName", "ts1_objectName", "CheckBox1_objectName", "TreeView1_objectName",
+                          "HeaderControl1_SectionsText[0]", "DBGrid1_ColumnsCaption[0]", "Frame1_objectName",
+                          "Edit1_objectName", "smlMsgLangRes1_objectName"}));
 }
 
 void TestFormLangRes::listAndTreeSwitches_data()
@@ -289,14 +288,11 @@ void TestFormLangRes::listAndTreeSwitches_data()
 
     QTest::newRow("all off: the list view is left alone, the tree is ordinary")
         << false << false << false << QStringList{"TreeView1_toolTip"};
-    QTest::newRow("head") << true << false << false
-                          << QStringList({"ListView1_ColumnCaption[0]", "TreeView1_toolTip"});
-    QTest::newRow("items") << false << true << false
-                           << QStringList({"ListView1_ItemCaption[0]", "TreeView1_toolTip"});
-    QTest::newRow("tree nodes, nothing else")
-        << true << true << true
-        << QStringList({"ListView1_ColumnCaption[0]", "ListView1_ItemCaption[0]", "TreeView1_ItemText[0]",
-                        "TreeView1_ItemText[1]"});
+    QTest::newRow("head") << true << false << false << QStringList({"ListView1_ColumnCaption[0]", "TreeView1_toolTip"});
+    QTest::newRow("items") << false << true << false << QStringList({"ListView1_ItemCaption[0]", "TreeView1_toolTip"});
+    QTest::newRow("tree nodes, nothing else") << true << true << true
+                                              << QStringList({"ListView1_ColumnCaption[0]", "ListView1_ItemCaption[0]",
+                                                              "TreeView1_ItemText[0]", "TreeView1_ItemText[1]"});
 }
 
 void TestFormLangRes::listAndTreeSwitches()
@@ -340,16 +336,20 @@ void TestFormLangRes::ignoreListsCompareExactly_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("button");
 
-    QTest::newRow("button ignored") << QStringList{"btnOk"} << QStringList{"Caption"} << false << "Title" << "OK";
-    QTest::newRow("other case protects nothing") << QStringList{"btnok"} << QStringList{"Caption"} << false
-                                                 << "Title" << "Okay";
-    QTest::newRow("blank around the name protects nothing") << QStringList{"btnOk "} << QStringList{"Caption"}
-                                                            << false << "Title" << "Okay";
-    QTest::newRow("the owner is never ignored") << QStringList{"frmSmall"} << QStringList{"Caption"} << false
-                                                << "Title" << "Okay";
-    QTest::newRow("form caption skipped") << QStringList() << QStringList{"Caption"} << true << "Small" << "Okay";
+    QTest::newRow("button ignored") << QStringList{"btnOk"} << QStringList{"Caption"} << false << "Title"
+                                    << "OK";
+    QTest::newRow("other case protects nothing") << QStringList{"btnok"} << QStringList{"Caption"} << false << "Title"
+                                                 << "Okay";
+    QTest::newRow("blank around the name protects nothing")
+        << QStringList{"btnOk "} << QStringList{"Caption"} << false << "Title"
+        << "Okay";
+    QTest::newRow("the owner is never ignored") << QStringList{"frmSmall"} << QStringList{"Caption"} << false << "Title"
+                                                << "Okay";
+    QTest::newRow("form caption skipped") << QStringList() << QStringList{"Caption"} << true << "Small"
+                                          << "Okay";
     QTest::newRow("lower-case caption line is not skipped")
-        << QStringList() << QStringList{"caption"} << true << "Title" << "Okay";
+        << QStringList() << QStringList{"caption"} << true << "Title"
+        << "Okay";
 }
 
 void TestFormLangRes::ignoreListsCompareExactly()
@@ -431,18 +431,33 @@ void TestFormLangRes::everySetterReapplies_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("expected");
 
-    const QStringList reapplying = {"LangFileName", "IgnoreEmptyString", "AutoCreateMode", "StringProperties",
-                                    "StringsProperties", "IgnoreControls", "IgnoreFormCaption",
-                                    "IncludeListViewItems", "IncludeListViewHead", "IncludeTreeViewItems", "Active",
-                                    "StringProperties appended", "StringsProperties removed",
-                                    "IgnoreControls appended", "StringProperties line replaced"};
+    const QStringList reapplying = {"LangFileName",
+                                    "IgnoreEmptyString",
+                                    "AutoCreateMode",
+                                    "StringProperties",
+                                    "StringsProperties",
+                                    "IgnoreControls",
+                                    "IgnoreFormCaption",
+                                    "IncludeListViewItems",
+                                    "IncludeListViewHead",
+                                    "IncludeTreeViewItems",
+                                    "Active",
+                                    "StringProperties appended",
+                                    "StringsProperties removed",
+                                    "IgnoreControls appended",
+                                    "StringProperties line replaced"};
     for (const QString &change : reapplying)
         QTest::newRow(qPrintable(change)) << true << change << "Second";
-    QTest::newRow("AddBracket") << true << "AddBracket" << "First";
-    QTest::newRow("Active off") << true << "Active off" << "First";
-    QTest::newRow("inactive, list changed") << false << "StringProperties appended" << "OK";
-    QTest::newRow("inactive, switch set") << false << "IgnoreFormCaption" << "OK";
-    QTest::newRow("inactive, activated") << false << "Active" << "Second";
+    QTest::newRow("AddBracket") << true << "AddBracket"
+                                << "First";
+    QTest::newRow("Active off") << true << "Active off"
+                                << "First";
+    QTest::newRow("inactive, list changed") << false << "StringProperties appended"
+                                            << "OK";
+    QTest::newRow("inactive, switch set") << false << "IgnoreFormCaption"
+                                          << "OK";
+    QTest::newRow("inactive, activated") << false << "Active"
+                                         << "Second";
 }
 
 void TestFormLangRes::everySetterReapplies()
@@ -566,8 +581,8 @@ void TestFormLangRes::frameOwnsItsControls()
     }
     Accesses accesses;
     frameRes->SetActive(true);
-    QCOMPARE(accesses.reads(), QStringList({"Frame1_FontName", "Frame1_FontSize", "Frame1_FontCharset",
-                                            "Label2_Caption"}));
+    QCOMPARE(accesses.reads(),
+             QStringList({"Frame1_FontName", "Frame1_FontSize", "Frame1_FontCharset", "Label2_Caption"}));
     QCOMPARE(accesses.all().first().section, "TfraWalk");
     accesses.clear();
     formRes->SetActive(true);
@@ -611,12 +626,13 @@ void TestFormLangRes::optionsDialog_data()
                                                        "strInfomation=\r\n")
                                          << designed << "Information";
 
-    const QStringList translated = {"Chung", "Tu dong chep", "Tu dong dan", "Ngon ngu", "Chon ngon ngu :",
-                                    "Ket noi", "May chu trung gian", "Dia chi :", "Cong :", "Ten :",
-                                    "Mat khau :", "Khong", "Tu nhap", "&Dong y", "Mac dinh"};
-    const QStringList keys = {"tsGeneral", "chkAutoCopy", "chkAutoPaste", "rgLang", "labLang", "tsConnection",
-                              "rgProxySettings", "labAddress", "labPort", "labUserName", "labPassword",
-                              "rbNoProxy", "rbManuallyProxy", "btnOk", "btnDefault"};
+    const QStringList translated = {
+        "Chung",     "Tu dong chep", "Tu dong dan", "Ngon ngu",   "Chon ngon ngu :", "Ket noi", "May chu trung gian",
+        "Dia chi :", "Cong :",       "Ten :",       "Mat khau :", "Khong",           "Tu nhap", "&Dong y",
+        "Mac dinh"};
+    const QStringList keys = {"tsGeneral",    "chkAutoCopy",     "chkAutoPaste",    "rgLang",  "labLang",
+                              "tsConnection", "rgProxySettings", "labAddress",      "labPort", "labUserName",
+                              "labPassword",  "rbNoProxy",       "rbManuallyProxy", "btnOk",   "btnDefault"};
     QByteArray file = "[TfrmOptions]\r\nfrmOptions_Caption=Tuy chon\r\nfrmOptions_FontName=Arial\r\n"
                       "frmOptions_FontSize=10\r\nfrmOptions_FontCharset=163\r\ncmbLang_Items[0]=Anh\r\n"
                       "edtPort_Caption=8080\r\nedtPort_Text=8080\r\nPageControl1_Tabs[0]=x\r\n"
@@ -638,13 +654,18 @@ void TestFormLangRes::optionsDialog()
     auto *smlFormLangRes1 = named(new TsmlFormLangRes(&form), "smlFormLangRes1");
 
     // The dialog's settings, set by name in the order the component publishes them.
-    const QList<QPair<QByteArray, QVariant>> settings = {
-        {"LangFileName", QString("English.ini")},  {"IgnoreEmptyString", true},
-        {"AutoCreateMode", false},                 {"AddBracket", false},
-        {"StringProperties", QStringList{"Caption"}}, {"StringsProperties", QStringList{"Tabs"}},
-        {"IgnoreControls", QStringList{"rbTransNo2"}}, {"IgnoreFormCaption", true},
-        {"IncludeListViewItems", false},           {"IncludeListViewHead", true},
-        {"IncludeTreeViewItems", false},           {"Active", true}};
+    const QList<QPair<QByteArray, QVariant>> settings = {{"LangFileName", QString("English.ini")},
+                                                         {"IgnoreEmptyString", true},
+                                                         {"AutoCreateMode", false},
+                                                         {"AddBracket", false},
+                                                         {"StringProperties", QStringList{"Caption"}},
+                                                         {"StringsProperties", QStringList{"Tabs"}},
+                                                         {"IgnoreControls", QStringList{"rbTransNo2"}},
+                                                         {"IgnoreFormCaption", true},
+                                                         {"IncludeListViewItems", false},
+                                                         {"IncludeListViewHead", true},
+                                                         {"IncludeTreeViewItems", false},
+                                                         {"Active", true}};
     const QMetaObject *meta = smlFormLangRes1->metaObject();
     QCOMPARE(meta->propertyCount() - QObject::staticMetaObject.propertyCount(), settings.size());
     Accesses accesses;
@@ -655,12 +676,12 @@ void TestFormLangRes::optionsDialog()
         QVERIFY(property.write(smlFormLangRes1, settings.at(i).second));
     }
 
-    const QStringList table = {"frmOptions_FontName", "frmOptions_FontSize", "frmOptions_FontCharset",
-                               "tsGeneral_Caption", "chkAutoCopy_Caption", "chkAutoPaste_Caption",
-                               "rgLang_Caption", "labLang_Caption", "tsConnection_Caption",
-                               "rgProxySettings_Caption", "labAddress_Caption", "labPort_Caption",
-                               "labUserName_Caption", "labPassword_Caption", "rbNoProxy_Caption",
-                               "rbManuallyProxy_Caption", "btnOk_Caption", "btnDefault_Caption"};
+    const QStringList table = {"frmOptions_FontName",     "frmOptions_FontSize", "frmOptions_FontCharset",
+                               "tsGeneral_Caption",       "chkAutoCopy_Caption", "chkAutoPaste_Caption",
+                               "rgLang_Caption",          "labLang_Caption",     "tsConnection_Caption",
+                               "rgProxySettings_Caption", "labAddress_Caption",  "labPort_Caption",
+                               "labUserName_Caption",     "labPassword_Caption", "rbNoProxy_Caption",
+                               "rbManuallyProxy_Caption", "btnOk_Caption",       "btnDefault_Caption"};
     QCOMPARE(accesses.reads(), table);
     QCOMPARE(accesses.writes(), QStringList());
     QCOMPARE(accesses.opens(), 1); // the file is read once for the whole apply

@@ -1,6 +1,7 @@
 // The platform pieces the language resources stand on: properties by name,
 // the string list, the controls that publish texts, the list controls, fonts
 // and the ownership order.
+#include "forms/frm_Root.h"
 #include "lang/SMLFormLangRes.h"
 #include "lang/SMLPublic.h"
 #include "platform/AppError.h"
@@ -9,7 +10,6 @@
 #include "platform/FontProperties.h"
 #include "platform/ListControls.h"
 #include "platform/StringList.h"
-#include "forms/frm_Root.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -52,29 +52,52 @@ void TestLangControls::hasProperty_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("has");
 
-    QTest::newRow("label Caption") << "label" << "Caption" << true;
-    QTest::newRow("label caption") << "label" << "caption" << true;
-    QTest::newRow("label CAPTION") << "label" << "CAPTION" << true;
-    QTest::newRow("label Hint") << "label" << "hint" << true;
-    QTest::newRow("Qt's own text") << "label" << "Text" << true;
-    QTest::newRow("Qt's own font") << "label" << "Font" << true;
-    QTest::newRow("inherited objectName") << "label" << "OBJECTNAME" << true;
-    QTest::newRow("label Items") << "label" << "Items" << false;
-    QTest::newRow("part of a name") << "label" << "Capt" << false;
-    QTest::newRow("empty name") << "label" << "" << false;
-    QTest::newRow("group box Caption") << "group" << "Caption" << true;
-    QTest::newRow("combo Items") << "combo" << "items" << true;
-    QTest::newRow("combo Caption") << "combo" << "Caption" << false;
-    QTest::newRow("page control Caption") << "pages" << "Caption" << false;
-    QTest::newRow("page control Tabs") << "pages" << "Tabs" << false;
-    QTest::newRow("tab control Tabs") << "tabs" << "TABS" << true;
-    QTest::newRow("tab sheet Caption") << "sheet" << "caption" << true;
-    QTest::newRow("form Caption") << "form" << "Caption" << true;
-    QTest::newRow("plain widget Caption") << "widget" << "Caption" << false;
-    QTest::newRow("edit Caption") << "edit" << "Caption" << false;
-    QTest::newRow("edit text") << "edit" << "text" << true;
-    QTest::newRow("language resource Active") << "resource" << "active" << true;
-    QTest::newRow("no component") << "none" << "Caption" << false;
+    QTest::newRow("label Caption") << "label"
+                                   << "Caption" << true;
+    QTest::newRow("label caption") << "label"
+                                   << "caption" << true;
+    QTest::newRow("label CAPTION") << "label"
+                                   << "CAPTION" << true;
+    QTest::newRow("label Hint") << "label"
+                                << "hint" << true;
+    QTest::newRow("Qt's own text") << "label"
+                                   << "Text" << true;
+    QTest::newRow("Qt's own font") << "label"
+                                   << "Font" << true;
+    QTest::newRow("inherited objectName") << "label"
+                                          << "OBJECTNAME" << true;
+    QTest::newRow("label Items") << "label"
+                                 << "Items" << false;
+    QTest::newRow("part of a name") << "label"
+                                    << "Capt" << false;
+    QTest::newRow("empty name") << "label"
+                                << "" << false;
+    QTest::newRow("group box Caption") << "group"
+                                       << "Caption" << true;
+    QTest::newRow("combo Items") << "combo"
+                                 << "items" << true;
+    QTest::newRow("combo Caption") << "combo"
+                                   << "Caption" << false;
+    QTest::newRow("page control Caption") << "pages"
+                                          << "Caption" << false;
+    QTest::newRow("page control Tabs") << "pages"
+                                       << "Tabs" << false;
+    QTest::newRow("tab control Tabs") << "tabs"
+                                      << "TABS" << true;
+    QTest::newRow("tab sheet Caption") << "sheet"
+                                       << "caption" << true;
+    QTest::newRow("form Caption") << "form"
+                                  << "Caption" << true;
+    QTest::newRow("plain widget Caption") << "widget"
+                                          << "Caption" << false;
+    QTest::newRow("edit Caption") << "edit"
+                                  << "Caption" << false;
+    QTest::newRow("edit text") << "edit"
+                               << "text" << true;
+    QTest::newRow("language resource Active") << "resource"
+                                              << "active" << true;
+    QTest::newRow("no component") << "none"
+                                  << "Caption" << false;
 }
 
 void TestLangControls::hasProperty()

@@ -3,16 +3,16 @@
 // resources on small forms with one language file per case.
 #include "LangFixture.h"
 
+#include "forms/frm_Root.h"
 #include "lang/SMLFormLangRes.h"
 #include "lang/SMLMsgLangRes.h"
 #include "platform/AppError.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
-#include "platform/IniFile.h"
 #include "platform/FontProperties.h"
+#include "platform/IniFile.h"
 #include "platform/ListControls.h"
-#include "forms/frm_Root.h"
 
 #include <QRandomGenerator>
 #include <QStandardItemModel>
@@ -168,15 +168,24 @@ void TestLangRes::ownerCheck_data()
     QTest::addColumn<QString>("owner");
     QTest::addColumn<QString>("kind"); // form, frame, module, or empty for a failure
 
-    QTest::newRow("form") << "form" << "form";
-    QTest::newRow("plain window") << "window" << "form";
-    QTest::newRow("dialog window inside a form") << "child window" << "form";
-    QTest::newRow("frame in a form") << "frame" << "frame";
-    QTest::newRow("frame on its own") << "lone frame" << "frame";
-    QTest::newRow("data module") << "module" << "module";
-    QTest::newRow("control") << "control" << "";
-    QTest::newRow("plain object") << "object" << "";
-    QTest::newRow("no owner") << "none" << "";
+    QTest::newRow("form") << "form"
+                          << "form";
+    QTest::newRow("plain window") << "window"
+                                  << "form";
+    QTest::newRow("dialog window inside a form") << "child window"
+                                                 << "form";
+    QTest::newRow("frame in a form") << "frame"
+                                     << "frame";
+    QTest::newRow("frame on its own") << "lone frame"
+                                      << "frame";
+    QTest::newRow("data module") << "module"
+                                 << "module";
+    QTest::newRow("control") << "control"
+                             << "";
+    QTest::newRow("plain object") << "object"
+                                  << "";
+    QTest::newRow("no owner") << "none"
+                              << "";
 }
 
 void TestLangRes::ownerCheck()
@@ -242,10 +251,18 @@ void TestLangRes::langFileName_data()
     QTest::addColumn<QString>("relativePath"); // where the file is, from the program folder
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("plain name") << "English.ini" << "English.ini" << "English.ini";
-    QTest::newRow("subfolder") << "lang/Tieng Viet.ini" << "lang/Tieng Viet.ini" << "Tieng Viet.ini";
-    QTest::newRow("full path joined as given") << "/nested/x.ini" << "nested/x.ini" << "x.ini";
-    QTest::newRow("up and down again") << "../" + QString("%1") + "/up.ini" << "up.ini" << "up.ini";
+    QTest::newRow("plain name") << "English.ini"
+                                << "English.ini"
+                                << "English.ini";
+    QTest::newRow("subfolder") << "lang/Tieng Viet.ini"
+                               << "lang/Tieng Viet.ini"
+                               << "Tieng Viet.ini";
+    QTest::newRow("full path joined as given") << "/nested/x.ini"
+                                               << "nested/x.ini"
+                                               << "x.ini";
+    QTest::newRow("up and down again") << "../" + QString("%1") + "/up.ini"
+                                       << "up.ini"
+                                       << "up.ini";
 }
 
 void TestLangRes::langFileName()
@@ -335,42 +352,37 @@ void TestLangRes::entryRule_data()
     const auto with = [&](const QByteArray &value) { return head + "btnOk_Caption=" + value + "\r\n"; };
 
     QTest::newRow("value") << with("Okay") << "OK" << true << false << false << "Okay" << with("Okay");
-    QTest::newRow("brackets, AddBracket off") << with("<Okay>") << "OK" << false << false << false << "Okay"
-                                              << with("<Okay>");
-    QTest::newRow("brackets, AddBracket on") << with("<Okay>") << "OK" << false << false << true << "Okay"
-                                             << with("<Okay>");
-    QTest::newRow("empty brackets empty the text") << with("<>") << "OK" << true << false << false << ""
-                                                   << with("<>");
+    QTest::newRow("brackets, AddBracket off")
+        << with("<Okay>") << "OK" << false << false << false << "Okay" << with("<Okay>");
+    QTest::newRow("brackets, AddBracket on")
+        << with("<Okay>") << "OK" << false << false << true << "Okay" << with("<Okay>");
+    QTest::newRow("empty brackets empty the text") << with("<>") << "OK" << true << false << false << "" << with("<>");
     QTest::newRow("one pair only") << with("<<a>>") << "OK" << false << false << false << "<a>" << with("<<a>>");
     QTest::newRow("lone <") << with("<") << "OK" << false << false << false << "<" << with("<");
     QTest::newRow("lone >") << with(">") << "OK" << false << false << false << ">" << with(">");
     QTest::newRow("unbalanced") << with("<a") << "OK" << false << false << false << "<a" << with("<a");
     QTest::newRow("quoted brackets") << with("\"<Okay>\"") << "OK" << false << false << false << "Okay"
                                      << with("\"<Okay>\"");
-    QTest::newRow("names ignore case") << QByteArray("[tfrmentry]\r\nBTNOK_CAPTION=Okay\r\n") << "OK" << true
-                                       << false << false << "Okay"
-                                       << QByteArray("[tfrmentry]\r\nBTNOK_CAPTION=Okay\r\n");
-    QTest::newRow("other section, no auto") << QByteArray("[TfrmOther]\r\nbtnOk_Caption=Okay\r\n") << "OK"
-                                            << false << false << false << "OK"
-                                            << QByteArray("[TfrmOther]\r\nbtnOk_Caption=Okay\r\n");
+    QTest::newRow("names ignore case") << QByteArray("[tfrmentry]\r\nBTNOK_CAPTION=Okay\r\n") << "OK" << true << false
+                                       << false << "Okay" << QByteArray("[tfrmentry]\r\nBTNOK_CAPTION=Okay\r\n");
+    QTest::newRow("other section, no auto")
+        << QByteArray("[TfrmOther]\r\nbtnOk_Caption=Okay\r\n") << "OK" << false << false << false << "OK"
+        << QByteArray("[TfrmOther]\r\nbtnOk_Caption=Okay\r\n");
     QTest::newRow("no file, no auto") << QByteArray() << "OK" << false << false << false << "OK" << QByteArray();
     QTest::newRow("no file, auto") << QByteArray() << "OK" << true << false << false << "OK" << with("OK");
-    QTest::newRow("no file, auto, brackets") << QByteArray() << "Default" << true << false << true << "Default"
-                                             << with("<Default>");
+    QTest::newRow("no file, auto, brackets")
+        << QByteArray() << "Default" << true << false << true << "Default" << with("<Default>");
     QTest::newRow("empty value, no auto") << with("") << "OK" << false << false << false << "OK" << with("");
-    QTest::newRow("empty value, auto overwrites") << with("") << "OK" << true << true << false << "OK"
-                                                  << with("OK");
-    QTest::newRow("blank value, auto overwrites") << with("   ") << "OK" << true << false << true << "OK"
-                                                  << with("<OK>");
-    QTest::newRow("empty text, IgnoreEmptyString") << QByteArray() << "" << true << true << false << ""
-                                                   << QByteArray();
+    QTest::newRow("empty value, auto overwrites") << with("") << "OK" << true << true << false << "OK" << with("OK");
+    QTest::newRow("blank value, auto overwrites")
+        << with("   ") << "OK" << true << false << true << "OK" << with("<OK>");
+    QTest::newRow("empty text, IgnoreEmptyString") << QByteArray() << "" << true << true << false << "" << QByteArray();
     QTest::newRow("empty text, IgnoreEmptyString, empty entry")
         << with("") << "" << true << true << true << "" << with("");
-    QTest::newRow("empty text gets an empty entry") << QByteArray() << "" << true << false << false << ""
-                                                    << with("");
+    QTest::newRow("empty text gets an empty entry") << QByteArray() << "" << true << false << false << "" << with("");
     QTest::newRow("empty text gets <>") << QByteArray() << "" << true << false << true << "" << with("<>");
-    QTest::newRow("IgnoreEmptyString alone writes nothing") << QByteArray() << "" << false << false << false << ""
-                                                            << QByteArray();
+    QTest::newRow("IgnoreEmptyString alone writes nothing")
+        << QByteArray() << "" << false << false << false << "" << QByteArray();
 }
 
 void TestLangRes::entryRule()
@@ -414,16 +426,16 @@ void TestLangRes::readLangString_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QByteArray>("expectedFile");
 
-    QTest::newRow("entry") << QByteArray("[TfrmEntry]\r\nstrInfo=<Info>\r\n") << "Information" << true << false
-                           << false << "Info" << QByteArray("[TfrmEntry]\r\nstrInfo=<Info>\r\n");
-    QTest::newRow("absent: never the default") << QByteArray() << "Information" << false << false << false << ""
-                                               << QByteArray();
+    QTest::newRow("entry") << QByteArray("[TfrmEntry]\r\nstrInfo=<Info>\r\n") << "Information" << true << false << false
+                           << "Info" << QByteArray("[TfrmEntry]\r\nstrInfo=<Info>\r\n");
+    QTest::newRow("absent: never the default")
+        << QByteArray() << "Information" << false << false << false << "" << QByteArray();
     QTest::newRow("absent, auto") << QByteArray() << "Information" << true << false << true << ""
                                   << QByteArray("[TfrmEntry]\r\nstrInfo=<Information>\r\n");
-    QTest::newRow("absent, empty default, IgnoreEmptyString") << QByteArray() << "" << true << true << false << ""
-                                                              << QByteArray();
-    QTest::newRow("absent, empty default") << QByteArray() << "" << true << false << false << ""
-                                           << QByteArray("[TfrmEntry]\r\nstrInfo=\r\n");
+    QTest::newRow("absent, empty default, IgnoreEmptyString")
+        << QByteArray() << "" << true << true << false << "" << QByteArray();
+    QTest::newRow("absent, empty default")
+        << QByteArray() << "" << true << false << false << "" << QByteArray("[TfrmEntry]\r\nstrInfo=\r\n");
 }
 
 void TestLangRes::readLangString()
@@ -454,13 +466,20 @@ void TestLangRes::entriesOneLineCannotHoldAreNotCreated_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("plain") << "btnOk" << "Two words" << true;
-    QTest::newRow("text with a line break") << "btnOk" << "Line one\nLine two" << false;
-    QTest::newRow("text with a carriage return") << "btnOk" << "Line one\rLine two" << false;
-    QTest::newRow("name with =") << "btn=Ok" << "OK" << false;
-    QTest::newRow("name like a section") << "[btnOk" << "OK" << false;
-    QTest::newRow("name like a comment") << ";btnOk" << "OK" << false;
-    QTest::newRow("name with a tab") << "btn\tOk" << "OK" << false;
+    QTest::newRow("plain") << "btnOk"
+                           << "Two words" << true;
+    QTest::newRow("text with a line break") << "btnOk"
+                                            << "Line one\nLine two" << false;
+    QTest::newRow("text with a carriage return") << "btnOk"
+                                                 << "Line one\rLine two" << false;
+    QTest::newRow("name with =") << "btn=Ok"
+                                 << "OK" << false;
+    QTest::newRow("name like a section") << "[btnOk"
+                                         << "OK" << false;
+    QTest::newRow("name like a comment") << ";btnOk"
+                                         << "OK" << false;
+    QTest::newRow("name with a tab") << "btn\tOk"
+                                     << "OK" << false;
 }
 
 void TestLangRes::entriesOneLineCannotHoldAreNotCreated()
@@ -514,8 +533,7 @@ void TestLangRes::fontEntries_data()
     const auto size = [](const char *value) { return QByteArray("frmFont_FontSize=") + value + "\r\n"; };
     QTest::newRow("size 0x0B") << "Tahoma" << size("0x0B") << false << false << "Tahoma" << 11 << 0 << QByteArray();
     QTest::newRow("size $10") << "Tahoma" << size("$10") << false << false << "Tahoma" << 16 << 0 << QByteArray();
-    QTest::newRow("size 1000") << "Tahoma" << size("1000") << false << false << "Tahoma" << 1000 << 0
-                               << QByteArray();
+    QTest::newRow("size 1000") << "Tahoma" << size("1000") << false << false << "Tahoma" << 1000 << 0 << QByteArray();
     QTest::newRow("size 0") << "Tahoma" << size("0") << false << false << "Tahoma" << 9 << 0 << QByteArray();
     QTest::newRow("size 0, auto rewrites")
         << "Tahoma" << size("0") << true << false << "Tahoma" << 9 << 0
@@ -539,12 +557,10 @@ void TestLangRes::fontEntries_data()
     QTest::newRow("charset -1, auto rewrites")
         << "Tahoma" << charset("-1") << true << false << "Tahoma" << 9 << 0
         << QByteArray("frmFont_FontCharset=0\r\nfrmFont_FontName=Tahoma\r\nfrmFont_FontSize=9\r\n");
-    QTest::newRow("charset 419 keeps the low byte") << "Tahoma" << charset("419") << false << false << "Tahoma"
-                                                    << 9 << 163 << QByteArray();
-    QTest::newRow("charset 256") << "Tahoma" << charset("256") << false << false << "Tahoma" << 9 << 0
-                                 << QByteArray();
-    QTest::newRow("charset -2") << "Tahoma" << charset("-2") << false << false << "Tahoma" << 9 << 254
-                                << QByteArray();
+    QTest::newRow("charset 419 keeps the low byte")
+        << "Tahoma" << charset("419") << false << false << "Tahoma" << 9 << 163 << QByteArray();
+    QTest::newRow("charset 256") << "Tahoma" << charset("256") << false << false << "Tahoma" << 9 << 0 << QByteArray();
+    QTest::newRow("charset -2") << "Tahoma" << charset("-2") << false << false << "Tahoma" << 9 << 254 << QByteArray();
     QTest::newRow("charset 0xA3") << "Tahoma" << charset("0xA3") << false << false << "Tahoma" << 9 << 163
                                   << QByteArray();
     QTest::newRow("charset letters") << "Tahoma" << charset("ANSI") << false << false << "Tahoma" << 9 << 0
@@ -738,8 +754,8 @@ void TestLangRes::brokenFiles_data()
 
     QTest::newRow("value cut at 2047 characters")
         << QByteArray("[TfrmEntry]\r\nbtnOk_Caption=" + QByteArray(5000, 'x') + "\r\n") << QString(2047, u'x');
-    QTest::newRow("bytes that are no UTF-8") << QByteArray("[TfrmEntry]\r\nbtnOk_Caption=\xff\xfe\x80\r\n")
-                                             << QString::fromUtf8("\xff\xfe\x80");
+    QTest::newRow("bytes that are no UTF-8")
+        << QByteArray("[TfrmEntry]\r\nbtnOk_Caption=\xff\xfe\x80\r\n") << QString::fromUtf8("\xff\xfe\x80");
     QTest::newRow("NUL bytes") << testsupport::bytesOf("[TfrmEntry]\0\r\nbtnOk_Caption=a\0b\r\n")
                                << QString::fromUtf8(testsupport::bytesOf("a\0b"));
     QTest::newRow("no section") << QByteArray("btnOk_Caption=x") << "OK";
@@ -779,13 +795,23 @@ void TestLangRes::noFileHarmsTheForm()
     auto *button = new Button("OK", &form);
     button->setObjectName("btnOk");
 
-    const QList<QByteArray> keys = {"frmLists_FontName", "frmLists_FontSize", "frmLists_FontCharset",
-                                    "frmLists_Caption", "btnOk_Caption", "cmbLang_Items[0]", "cmbLang_Items[1]",
-                                    "tcMain_Tabs[1]", "ListView1_ColumnCaption[0]", "ListView1_ItemCaption[1]",
-                                    "ListView1_SubItem[0]Caption[1]", "TreeView1_ItemText[3]",
-                                    "HeaderControl1_SectionsText[0]", "DBGrid1_ColumnsCaption[2]"};
-    const QList<QByteArray> values = {"", "<", ">", "<>", "0", "-1", "0x", "$", "$FFFFFFFF", "2147483648",
-                                      "99999999", "-2147483648", "<<>>", "\"", "''", "=", "[x]", ";"};
+    const QList<QByteArray> keys = {"frmLists_FontName",
+                                    "frmLists_FontSize",
+                                    "frmLists_FontCharset",
+                                    "frmLists_Caption",
+                                    "btnOk_Caption",
+                                    "cmbLang_Items[0]",
+                                    "cmbLang_Items[1]",
+                                    "tcMain_Tabs[1]",
+                                    "ListView1_ColumnCaption[0]",
+                                    "ListView1_ItemCaption[1]",
+                                    "ListView1_SubItem[0]Caption[1]",
+                                    "TreeView1_ItemText[3]",
+                                    "HeaderControl1_SectionsText[0]",
+                                    "DBGrid1_ColumnsCaption[2]"};
+    const QList<QByteArray> values = {"",     "<",  ">",         "<>",         "0",        "-1",
+                                      "0x",   "$",  "$FFFFFFFF", "2147483648", "99999999", "-2147483648",
+                                      "<<>>", "\"", "''",        "=",          "[x]",      ";"};
     QRandomGenerator random(20240607);
     TsmlFormLangRes res(&form);
     res.SetLangFileName("lang.ini");

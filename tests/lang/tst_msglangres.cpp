@@ -2,10 +2,10 @@
 // file, reloading on every change, and reading a message by name.
 #include "LangFixture.h"
 
+#include "forms/frm_Root.h"
 #include "lang/SMLMsgLangRes.h"
 #include "platform/AppError.h"
 #include "platform/Components.h"
-#include "forms/frm_Root.h"
 
 #include <QtTest>
 
@@ -50,38 +50,42 @@ void TestMsgLangRes::load_data()
     const QStringList info{"strInfomation=Information"};
     const QByteArray head = "[TfrmOptions]\r\n";
 
-    QTest::newRow("entry") << info << head + "strInfomation=Info\r\n" << false << false << false
-                           << QStringList{"strInfomation=Info"} << head + "strInfomation=Info\r\n";
-    QTest::newRow("no entry, file untouched")
-        << info << head + "btnOk_Caption=OK\r\n" << false << false << false << info << head + "btnOk_Caption=OK\r\n";
+    QTest::newRow("entry") << info << head + "strInfomation=Info\r\n"
+                           << false << false << false << QStringList{"strInfomation=Info"}
+                           << head + "strInfomation=Info\r\n";
+    QTest::newRow("no entry, file untouched") << info << head + "btnOk_Caption=OK\r\n"
+                                              << false << false << false << info << head + "btnOk_Caption=OK\r\n";
     QTest::newRow("no file") << info << QByteArray() << false << false << false << info << QByteArray();
-    QTest::newRow("brackets") << info << head + "strInfomation=<Info>\r\n" << false << false << false
-                              << QStringList{"strInfomation=Info"} << head + "strInfomation=<Info>\r\n";
-    QTest::newRow("empty brackets keep the line")
-        << info << head + "strInfomation=<>\r\n" << false << false << false << info << head + "strInfomation=<>\r\n";
+    QTest::newRow("brackets") << info << head + "strInfomation=<Info>\r\n"
+                              << false << false << false << QStringList{"strInfomation=Info"}
+                              << head + "strInfomation=<Info>\r\n";
+    QTest::newRow("empty brackets keep the line") << info << head + "strInfomation=<>\r\n"
+                                                  << false << false << false << info << head + "strInfomation=<>\r\n";
     QTest::newRow("name ignores case in the file")
         << info << QByteArray("[tfrmoptions]\r\nSTRINFOMATION=Info\r\n") << false << false << false
         << QStringList{"strInfomation=Info"} << QByteArray("[tfrmoptions]\r\nSTRINFOMATION=Info\r\n");
-    QTest::newRow("text holding =, auto")
-        << QStringList{"strInfomation=x=y"} << QByteArray() << true << false << false
-        << QStringList{"strInfomation=x=y"} << head + "strInfomation=x=y\r\n";
-    QTest::newRow("text holding =, entry") << QStringList{"strInfomation=x=y"} << head + "strInfomation=z\r\n"
-                                           << false << false << false << QStringList{"strInfomation=z"}
-                                           << head + "strInfomation=z\r\n";
-    QTest::newRow("auto creates the file") << info << QByteArray() << true << false << false << info
-                                           << head + "strInfomation=Information\r\n";
+    QTest::newRow("text holding =, auto") << QStringList{"strInfomation=x=y"} << QByteArray() << true << false << false
+                                          << QStringList{"strInfomation=x=y"} << head + "strInfomation=x=y\r\n";
+    QTest::newRow("text holding =, entry")
+        << QStringList{"strInfomation=x=y"} << head + "strInfomation=z\r\n"
+        << false << false << false << QStringList{"strInfomation=z"} << head + "strInfomation=z\r\n";
+    QTest::newRow("auto creates the file")
+        << info << QByteArray() << true << false << false << info << head + "strInfomation=Information\r\n";
     QTest::newRow("auto with brackets") << info << QByteArray() << true << false << true << info
                                         << head + "strInfomation=<Information>\r\n";
-    QTest::newRow("empty text, IgnoreEmptyString") << QStringList{"strEmpty="} << QByteArray() << true << true
-                                                   << false << QStringList{"strEmpty="} << QByteArray();
+    QTest::newRow("empty text, IgnoreEmptyString") << QStringList{"strEmpty="} << QByteArray() << true << true << false
+                                                   << QStringList{"strEmpty="} << QByteArray();
     QTest::newRow("empty text") << QStringList{"strEmpty="} << QByteArray() << true << false << false
                                 << QStringList{"strEmpty="} << head + "strEmpty=\r\n";
-    QTest::newRow("several, in order")
-        << QStringList({"strA=Alpha", "strB=Beta", "strC=Gamma"}) << head + "strB=Bee\r\n" << true << false << false
-        << QStringList({"strA=Alpha", "strB=Bee", "strC=Gamma"}) << head + "strB=Bee\r\nstrA=Alpha\r\nstrC=Gamma\r\n";
+    QTest::newRow("several, in order") << QStringList({"strA=Alpha", "strB=Beta", "strC=Gamma"})
+                                       << head + "strB=Bee\r\n"
+                                       << true << false << false
+                                       << QStringList({"strA=Alpha", "strB=Bee", "strC=Gamma"})
+                                       << head + "strB=Bee\r\nstrA=Alpha\r\nstrC=Gamma\r\n";
     QTest::newRow("lines without a name are left alone")
-        << QStringList({"hello", "=world", " =blank", "strA=Alpha"}) << head + "=Entry\r\n" << true << false << false
-        << QStringList({"hello", "=world", " =blank", "strA=Alpha"}) << head + "=Entry\r\nstrA=Alpha\r\n";
+        << QStringList({"hello", "=world", " =blank", "strA=Alpha"}) << head + "=Entry\r\n"
+        << true << false << false << QStringList({"hello", "=world", " =blank", "strA=Alpha"})
+        << head + "=Entry\r\nstrA=Alpha\r\n";
     QTest::newRow("a name one line cannot hold is not written")
         << QStringList({"[Other]=x", "strA=Alpha"}) << QByteArray() << true << false << false
         << QStringList({"[Other]=x", "strA=Alpha"}) << head + "strA=Alpha\r\n";
@@ -118,13 +122,20 @@ void TestMsgLangRes::readingAMessage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("as spelled") << "strInfomation" << "Info";
-    QTest::newRow("other case") << "STRINFOMATION" << "Info";
-    QTest::newRow("first of two") << "strTwice" << "one";
-    QTest::newRow("text holding =") << "strSum" << "a=b";
-    QTest::newRow("unknown") << "strNone" << "";
-    QTest::newRow("a line without = has no name") << "hello" << "";
-    QTest::newRow("empty name") << "" << "nameless";
+    QTest::newRow("as spelled") << "strInfomation"
+                                << "Info";
+    QTest::newRow("other case") << "STRINFOMATION"
+                                << "Info";
+    QTest::newRow("first of two") << "strTwice"
+                                  << "one";
+    QTest::newRow("text holding =") << "strSum"
+                                    << "a=b";
+    QTest::newRow("unknown") << "strNone"
+                             << "";
+    QTest::newRow("a line without = has no name") << "hello"
+                                                  << "";
+    QTest::newRow("empty name") << ""
+                                << "nameless";
 }
 
 void TestMsgLangRes::readingAMessage()
@@ -138,8 +149,7 @@ void TestMsgLangRes::readingAMessage()
     TsmlMsgLangRes res(&form);
     res.SetLangFileName("English.ini");
     res.SetAutoCreateMode(false);
-    res.SetMsgList({"hello", "strInfomation=Information", "strTwice=one", "STRTWICE=two", "strSum=a=b",
-                    "=nameless"});
+    res.SetMsgList({"hello", "strInfomation=Information", "strTwice=one", "STRTWICE=two", "strSum=a=b", "=nameless"});
     res.SetActive(true);
     QCOMPARE(res.MsgList()->value(name), text);
 }

@@ -58,16 +58,23 @@ void TestDocuments::decode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("ASCII") << QByteArray("plain text") << "plain text";
-    QTest::newRow("UTF-8 Vietnamese") << QByteArray("Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t") << QString::fromUtf8("Tiếng Việt");
+    QTest::newRow("UTF-8 Vietnamese") << QByteArray("Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t")
+                                      << QString::fromUtf8("Tiếng Việt");
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFTi\xE1\xBA\xBFng") << QString::fromUtf8("Tiếng");
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFEx\0\xE9\0", 6) << QString::fromUtf8("xé");
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0x\0\xE9", 6) << QString::fromUtf8("xé");
     QTest::newRow("Windows-1252") << QByteArray("caf\xE9 \x80 \x93quoted\x94") << QString::fromUtf8("café € “quoted”");
     QTest::newRow("undefined Windows-1252 byte") << QByteArray("a\x81z") << QString::fromUtf8("a\u0081z");
     QTest::newRow("NUL becomes ?") << bytesOf("a\0b") << "a?b";
-    QTest::newRow("NUL in UTF-16") << QByteArray("\xFF\xFE" "a\0\0\0b\0", 8) << "a?b";
+    QTest::newRow("NUL in UTF-16") << QByteArray("\xFF\xFE"
+                                                 "a\0\0\0b\0",
+                                                 8)
+                                   << "a?b";
     // A damaged file's dangling last byte shows as a replacement character.
-    QTest::newRow("UTF-16 LE of odd length") << QByteArray("\xFF\xFE" "a\0b", 5) << QString::fromUtf8("a\uFFFD");
+    QTest::newRow("UTF-16 LE of odd length") << QByteArray("\xFF\xFE"
+                                                           "a\0b",
+                                                           5)
+                                             << QString::fromUtf8("a\uFFFD");
     QTest::newRow("UTF-16 BE of odd length") << QByteArray("\xFE\xFF\0a\0", 5) << QString::fromUtf8("a\uFFFD");
     QTest::newRow("empty") << QByteArray() << "";
 }
@@ -82,7 +89,7 @@ void TestDocuments::decode()
 void TestDocuments::append_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("lines");     // lines in the one paragraph
+    QTest::addColumn<int>("lines"); // lines in the one paragraph
     QTest::addColumn<QString>("paneText");
 
     QTest::newRow("CR LF with a final break") << "a\r\nb\r\n" << 3 << "a\r\nb";
@@ -124,10 +131,16 @@ void TestDocuments::textFormat_data()
     QTest::addColumn<QStringList>("paragraphs");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("one paragraph x") << QStringList{"x"} << QByteArray("\xFF\xFEx\0", 4);
-    QTest::newRow("two paragraphs") << QStringList{"a", "b"} << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10);
-    QTest::newRow("empty lines are written too") << QStringList{"", "a", ""}
-                                                 << QByteArray("\xFF\xFE\r\0\n\0a\0\r\0\n\0", 12);
-    QTest::newRow("tab") << QStringList{"a\tb"} << QByteArray("\xFF\xFE" "a\0\t\0b\0", 8);
+    QTest::newRow("two paragraphs") << QStringList{"a", "b"}
+                                    << QByteArray("\xFF\xFE"
+                                                  "a\0\r\0\n\0b\0",
+                                                  10);
+    QTest::newRow("empty lines are written too")
+        << QStringList{"", "a", ""} << QByteArray("\xFF\xFE\r\0\n\0a\0\r\0\n\0", 12);
+    QTest::newRow("tab") << QStringList{"a\tb"}
+                         << QByteArray("\xFF\xFE"
+                                       "a\0\t\0b\0",
+                                       8);
     QTest::newRow("Vietnamese") << QStringList{QString::fromUtf8("ệ")} << QByteArray("\xFF\xFE\xC7\x1E", 4);
 }
 
@@ -350,7 +363,7 @@ void TestDocuments::saveRewritesFileInLockedFolder()
     QCOMPARE(error, QStringLiteral(""));
     QCOMPARE(readBytes(path), QByteArray("new"));
     QCOMPARE(folderEntries(dir.path()), QStringList{"kept.txt"});
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0644u);
     QCOMPARE(st.st_uid, 65534u);

@@ -183,9 +183,8 @@ void TestLongParagraphs::writersAndReaders()
     QCOMPARE(QStringDecoder(QStringConverter::Utf16LE).decode(saved.mid(2)), expected);
     // Save as HTML: one paragraph per paragraph of the pane.
     const QString html = QString::fromUtf8(DocumentAsHtml(document, "t", m_style));
-    const int paragraphs = path == "SetPaneText" || path == "paste" || path == "drop"
-                               ? int(SplitLines(text).size())
-                               : 1;
+    const int paragraphs =
+        path == "SetPaneText" || path == "paste" || path == "drop" ? int(SplitLines(text).size()) : 1;
     QCOMPARE(html.count(QLatin1String("<p ")), paragraphs);
     QCOMPARE(paragraphCount(document), paragraphs);
     // The selected text of a translation.
@@ -246,7 +245,7 @@ void TestLongParagraphs::selectionAcrossBlocks()
 void TestLongParagraphs::typingAtBoundaries_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("offset"); // from the start of the second block
+    QTest::addColumn<int>("offset");     // from the start of the second block
     QTest::addColumn<QString>("insert"); // what the key puts in at the text position
     QTest::addColumn<int>("removedBefore");
     QTest::addColumn<int>("removedAfter");

@@ -114,16 +114,18 @@ void TestPanes::trimEnds_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("nothing to trim") << "abc" << "abc";
-    QTest::newRow("spaces tabs line ends") << " \t\r\nabc\r\n\t " << "abc";
+    QTest::newRow("nothing to trim") << "abc"
+                                     << "abc";
+    QTest::newRow("spaces tabs line ends") << " \t\r\nabc\r\n\t "
+                                           << "abc";
     QTest::newRow("no-break space and BOM") << QString::fromUtf8("\u00A0\uFEFFabc\u00A0") << "abc";
     QTest::newRow("ideographic space") << QString::fromUtf8("\u3000abc\u3000") << "abc";
     QTest::newRow("zero width space and joiners") << QString::fromUtf8("\u200Babc\u200D") << "abc";
     QTest::newRow("line and paragraph separators") << QString::fromUtf8("\u2028abc\u2029") << "abc";
     QTest::newRow("controls") << QString::fromUtf8("\u0001\u007Fabc\u0085") << "abc";
     QTest::newRow("format character beyond the BMP") << QString::fromUtf8("\U000E0001abc\U000E0001") << "abc";
-    QTest::newRow("emoji at the ends stay") << QString::fromUtf8("\U0001F600abc\U0001F600")
-                                            << QString::fromUtf8("\U0001F600abc\U0001F600");
+    QTest::newRow("emoji at the ends stay")
+        << QString::fromUtf8("\U0001F600abc\U0001F600") << QString::fromUtf8("\U0001F600abc\U0001F600");
     QTest::newRow("inside untouched") << QString::fromUtf8(" a \u00A0\t b ") << QString::fromUtf8("a \u00A0\t b");
     QTest::newRow("all trimmable") << QString::fromUtf8(" \u00A0\t\r\n\uFEFF") << "";
     QTest::newRow("lone surrogate stays") << QString(QChar(0xD800)) + " " << QString(QChar(0xD800));
@@ -151,9 +153,9 @@ void TestPanes::fillPane_data()
     QTest::newRow("lone LF and CR") << "a\nb\rc" << QStringList{"a", "b", "c"} << "a\r\nb\r\nc";
     QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{"a", "", "b"} << "a\r\n\r\nb";
     QTest::newRow("tabs and blanks kept") << "  a\tb  " << QStringList{"  a\tb  "} << "a\tb";
-    QTest::newRow("frame marks are no frames") << QString::fromUtf8("a\uFDD0b\uFDD1c")
-                                               << QStringList{QString::fromUtf8("a\uFFFDb\uFFFDc")}
-                                               << QString::fromUtf8("a\uFFFDb\uFFFDc");
+    QTest::newRow("frame marks are no frames")
+        << QString::fromUtf8("a\uFDD0b\uFDD1c") << QStringList{QString::fromUtf8("a\uFFFDb\uFFFDc")}
+        << QString::fromUtf8("a\uFFFDb\uFFFDc");
     QTest::newRow("Vietnamese") << QString::fromUtf8("Xin chào\r\nthế giới")
                                 << QStringList{QString::fromUtf8("Xin chào"), QString::fromUtf8("thế giới")}
                                 << QString::fromUtf8("Xin chào\r\nthế giới");

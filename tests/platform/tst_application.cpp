@@ -6,8 +6,8 @@
 #include "shell/frm_Main.h"
 
 #include <QAction>
-#include <QMessageBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>

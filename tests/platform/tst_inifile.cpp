@@ -70,51 +70,111 @@ void TestIniFile::readString_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray simple = "[General]\r\nKey=Value\r\n";
-    QTest::newRow("plain") << simple << "General" << "Key" << "Value";
-    QTest::newRow("names ignore case") << simple << "gEnErAl" << "KEY" << "Value";
-    QTest::newRow("value keeps case") << QByteArray("[s]\r\nk=MiXeD\r\n") << "S" << "K" << "MiXeD";
-    QTest::newRow("caller spaces trimmed") << simple << "  General " << " Key  " << "Value";
-    QTest::newRow("caller tab matches nothing") << simple << "\tGeneral" << "Key" << Missing;
-    QTest::newRow("caller key tab matches nothing") << simple << "General" << "Key\t" << Missing;
-    QTest::newRow("blanks in the file") << QByteArray(" \t[ \vGeneral\t ]\r\n\t Key \v=\t Value \t\r\n")
-                                        << "General" << "Key" << "Value";
+    QTest::newRow("plain") << simple << "General"
+                           << "Key"
+                           << "Value";
+    QTest::newRow("names ignore case") << simple << "gEnErAl"
+                                       << "KEY"
+                                       << "Value";
+    QTest::newRow("value keeps case") << QByteArray("[s]\r\nk=MiXeD\r\n") << "S"
+                                      << "K"
+                                      << "MiXeD";
+    QTest::newRow("caller spaces trimmed") << simple << "  General "
+                                           << " Key  "
+                                           << "Value";
+    QTest::newRow("caller tab matches nothing") << simple << "\tGeneral"
+                                                << "Key" << Missing;
+    QTest::newRow("caller key tab matches nothing") << simple << "General"
+                                                    << "Key\t" << Missing;
+    QTest::newRow("blanks in the file") << QByteArray(" \t[ \vGeneral\t ]\r\n\t Key \v=\t Value \t\r\n") << "General"
+                                        << "Key"
+                                        << "Value";
     QTest::newRow("text after ] ignored") << QByteArray("[General] junk ; here\r\nKey=V\r\n") << "General"
-                                          << "Key" << "V";
-    QTest::newRow("header without ]") << QByteArray("[General\r\nKey=V\r\n") << "General" << "Key" << "V";
-    QTest::newRow("name ends at first ]") << QByteArray("[Gen]eral]\r\nKey=V\r\n") << "Gen" << "Key" << "V";
-    QTest::newRow("value after first =") << QByteArray("[s]\r\nk = a = b\r\n") << "s" << "k" << "a = b";
-    QTest::newRow("empty value is not the default") << QByteArray("[s]\r\nk=\r\n") << "s" << "k" << "";
-    QTest::newRow("double quotes removed") << QByteArray("[s]\r\nk=\"  x  \"\r\n") << "s" << "k" << "  x  ";
-    QTest::newRow("single quotes removed") << QByteArray("[s]\r\nk='x'\r\n") << "s" << "k" << "x";
-    QTest::newRow("only one pair removed") << QByteArray("[s]\r\nk=\"\"x\"\"\r\n") << "s" << "k" << "\"x\"";
-    QTest::newRow("empty quotes") << QByteArray("[s]\r\nk=\"\"\r\n") << "s" << "k" << "";
-    QTest::newRow("lone quote stays") << QByteArray("[s]\r\nk=\"\r\n") << "s" << "k" << "\"";
-    QTest::newRow("mismatched quotes stay") << QByteArray("[s]\r\nk=\"x'\r\n") << "s" << "k" << "\"x'";
-    QTest::newRow("quotes after trimming") << QByteArray("[s]\r\nk=  'a b'  \r\n") << "s" << "k" << "a b";
-    QTest::newRow("comment line") << QByteArray("[s]\r\n;k=v\r\n") << "s" << ";k" << Missing;
-    QTest::newRow("comment not found by key") << QByteArray("[s]\r\n ;k=v\r\n") << "s" << "k" << Missing;
-    QTest::newRow("no end-of-line comment") << QByteArray("[s]\r\nk=a ;b\r\n") << "s" << "k" << "a ;b";
-    QTest::newRow("hash is no comment") << QByteArray("[s]\r\n#k=v\r\n") << "s" << "#k" << "v";
-    QTest::newRow("line without =") << QByteArray("[s]\r\nk\r\n") << "s" << "k" << Missing;
-    QTest::newRow("first key wins") << QByteArray("[s]\r\nk=1\r\nK=2\r\n") << "s" << "k" << "1";
-    QTest::newRow("only first section searched")
-        << QByteArray("[s]\r\na=1\r\n[t]\r\n[S]\r\nb=2\r\n") << "s" << "b" << Missing;
-    QTest::newRow("first section's key") << QByteArray("[s]\r\na=1\r\n[S]\r\na=2\r\n") << "s" << "a" << "1";
-    QTest::newRow("key of the next section not found") << QByteArray("[s]\r\n[t]\r\nk=1\r\n") << "s" << "k"
-                                                       << Missing;
-    QTest::newRow("lines before first section") << QByteArray("k=v\r\n[s]\r\n") << "s" << "k" << Missing;
-    QTest::newRow("LF line ends") << QByteArray("[s]\nk=v\nj=w\n") << "s" << "j" << "w";
-    QTest::newRow("CR line ends") << QByteArray("[s]\rk=v\rj=w") << "s" << "j" << "w";
-    QTest::newRow("LF CR is two line ends") << QByteArray("[s]\n\rk=v\n\r") << "s" << "k" << "v";
-    QTest::newRow("no final line end") << QByteArray("[s]\r\nk=v") << "s" << "k" << "v";
-    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n") << "s" << "k" << "v";
-    QTest::newRow("UTF-8 value") << QByteArray("[s]\r\nk=Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t\r\n") << "s" << "k"
-                                 << QString::fromUtf8("Tiếng Việt");
-    QTest::newRow("UTF-8 names ignore case") << QByteArray("[\xC3\x89T\xC3\x89]\r\nk=v\r\n")
-                                             << QString::fromUtf8("été") << "k" << "v";
-    QTest::newRow("missing section") << simple << "Other" << "Key" << Missing;
-    QTest::newRow("missing key") << simple << "General" << "Other" << Missing;
-    QTest::newRow("empty file") << QByteArray() << "General" << "Key" << Missing;
+                                          << "Key"
+                                          << "V";
+    QTest::newRow("header without ]") << QByteArray("[General\r\nKey=V\r\n") << "General"
+                                      << "Key"
+                                      << "V";
+    QTest::newRow("name ends at first ]") << QByteArray("[Gen]eral]\r\nKey=V\r\n") << "Gen"
+                                          << "Key"
+                                          << "V";
+    QTest::newRow("value after first =") << QByteArray("[s]\r\nk = a = b\r\n") << "s"
+                                         << "k"
+                                         << "a = b";
+    QTest::newRow("empty value is not the default") << QByteArray("[s]\r\nk=\r\n") << "s"
+                                                    << "k"
+                                                    << "";
+    QTest::newRow("double quotes removed") << QByteArray("[s]\r\nk=\"  x  \"\r\n") << "s"
+                                           << "k"
+                                           << "  x  ";
+    QTest::newRow("single quotes removed") << QByteArray("[s]\r\nk='x'\r\n") << "s"
+                                           << "k"
+                                           << "x";
+    QTest::newRow("only one pair removed") << QByteArray("[s]\r\nk=\"\"x\"\"\r\n") << "s"
+                                           << "k"
+                                           << "\"x\"";
+    QTest::newRow("empty quotes") << QByteArray("[s]\r\nk=\"\"\r\n") << "s"
+                                  << "k"
+                                  << "";
+    QTest::newRow("lone quote stays") << QByteArray("[s]\r\nk=\"\r\n") << "s"
+                                      << "k"
+                                      << "\"";
+    QTest::newRow("mismatched quotes stay") << QByteArray("[s]\r\nk=\"x'\r\n") << "s"
+                                            << "k"
+                                            << "\"x'";
+    QTest::newRow("quotes after trimming") << QByteArray("[s]\r\nk=  'a b'  \r\n") << "s"
+                                           << "k"
+                                           << "a b";
+    QTest::newRow("comment line") << QByteArray("[s]\r\n;k=v\r\n") << "s"
+                                  << ";k" << Missing;
+    QTest::newRow("comment not found by key") << QByteArray("[s]\r\n ;k=v\r\n") << "s"
+                                              << "k" << Missing;
+    QTest::newRow("no end-of-line comment") << QByteArray("[s]\r\nk=a ;b\r\n") << "s"
+                                            << "k"
+                                            << "a ;b";
+    QTest::newRow("hash is no comment") << QByteArray("[s]\r\n#k=v\r\n") << "s"
+                                        << "#k"
+                                        << "v";
+    QTest::newRow("line without =") << QByteArray("[s]\r\nk\r\n") << "s"
+                                    << "k" << Missing;
+    QTest::newRow("first key wins") << QByteArray("[s]\r\nk=1\r\nK=2\r\n") << "s"
+                                    << "k"
+                                    << "1";
+    QTest::newRow("only first section searched") << QByteArray("[s]\r\na=1\r\n[t]\r\n[S]\r\nb=2\r\n") << "s"
+                                                 << "b" << Missing;
+    QTest::newRow("first section's key") << QByteArray("[s]\r\na=1\r\n[S]\r\na=2\r\n") << "s"
+                                         << "a"
+                                         << "1";
+    QTest::newRow("key of the next section not found") << QByteArray("[s]\r\n[t]\r\nk=1\r\n") << "s"
+                                                       << "k" << Missing;
+    QTest::newRow("lines before first section") << QByteArray("k=v\r\n[s]\r\n") << "s"
+                                                << "k" << Missing;
+    QTest::newRow("LF line ends") << QByteArray("[s]\nk=v\nj=w\n") << "s"
+                                  << "j"
+                                  << "w";
+    QTest::newRow("CR line ends") << QByteArray("[s]\rk=v\rj=w") << "s"
+                                  << "j"
+                                  << "w";
+    QTest::newRow("LF CR is two line ends") << QByteArray("[s]\n\rk=v\n\r") << "s"
+                                            << "k"
+                                            << "v";
+    QTest::newRow("no final line end") << QByteArray("[s]\r\nk=v") << "s"
+                                       << "k"
+                                       << "v";
+    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n") << "s"
+                                             << "k"
+                                             << "v";
+    QTest::newRow("UTF-8 value") << QByteArray("[s]\r\nk=Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t\r\n") << "s"
+                                 << "k" << QString::fromUtf8("Tiếng Việt");
+    QTest::newRow("UTF-8 names ignore case")
+        << QByteArray("[\xC3\x89T\xC3\x89]\r\nk=v\r\n") << QString::fromUtf8("été") << "k"
+        << "v";
+    QTest::newRow("missing section") << simple << "Other"
+                                     << "Key" << Missing;
+    QTest::newRow("missing key") << simple << "General"
+                                 << "Other" << Missing;
+    QTest::newRow("empty file") << QByteArray() << "General"
+                                << "Key" << Missing;
 }
 
 void TestIniFile::readString()
@@ -135,10 +195,12 @@ void TestIniFile::readStringIgnoresJunk_data()
     QByteArray junk;
     for (int i = 0; i < 4096; ++i)
         junk += char((i * 7919) & 0xFF);
-    QTest::newRow("binary junk before") << junk + "\r\n[s]\r\nk=v\r\n" << "v";
+    QTest::newRow("binary junk before") << junk + "\r\n[s]\r\nk=v\r\n"
+                                        << "v";
     QTest::newRow("NUL bytes around") << bytesOf("\0\0\r\n[s]\r\nk=v\r\n\0") << "v";
     QTest::newRow("NUL inside value") << bytesOf("[s]\r\nk=a\0b\r\n") << QString::fromLatin1("a\0b", 3);
-    QTest::newRow("very long line") << QByteArray(1 << 20, 'x') + "\r\n[s]\r\nk=v" << "v";
+    QTest::newRow("very long line") << QByteArray(1 << 20, 'x') + "\r\n[s]\r\nk=v"
+                                    << "v";
     QTest::newRow("invalid UTF-8 elsewhere") << QByteArray("[s]\r\nj=\xFF\xFE\r\nk=v\r\n") << "v";
     QTest::newRow("lone [") << QByteArray("[\r\n[s]\r\nk=v") << "v";
 }
@@ -240,7 +302,7 @@ void TestIniFile::parseInteger()
 void TestIniFile::readIntegerAndBool_data()
 {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<int>("integer"); // read with default -7
+    QTest::addColumn<int>("integer");    // read with default -7
     QTest::addColumn<bool>("boolFalse"); // read with default false
     QTest::addColumn<bool>("boolTrue");  // read with default true
 
@@ -280,59 +342,76 @@ void TestIniFile::write_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("missing file is created")
-        << false << QByteArray() << "General" << "Direction" << "1" << QByteArray("[General]\r\nDirection=1\r\n");
-    QTest::newRow("empty file")
-        << true << QByteArray() << "s" << "k" << "v" << QByteArray("[s]\r\nk=v\r\n");
-    QTest::newRow("existing key keeps its spelling")
-        << true << QByteArray("[S]\r\n  KEY = old \r\nz=1\r\n") << "s" << "key" << "new"
-        << QByteArray("[S]\r\nKEY=new\r\nz=1\r\n");
-    QTest::newRow("replaced line gets CR LF, others keep LF")
-        << true << QByteArray("[s]\nk=1\nz=2\n") << "s" << "k" << "5" << QByteArray("[s]\nk=5\r\nz=2\n");
-    QTest::newRow("replaced last line without line end")
-        << true << QByteArray("[s]\r\nk=1") << "s" << "k" << "2" << QByteArray("[s]\r\nk=2\r\n");
-    QTest::newRow("first of two equal keys replaced")
-        << true << QByteArray("[s]\r\nk=1\r\nk=2\r\n") << "s" << "k" << "3" << QByteArray("[s]\r\nk=3\r\nk=2\r\n");
+    QTest::newRow("missing file is created") << false << QByteArray() << "General"
+                                             << "Direction"
+                                             << "1" << QByteArray("[General]\r\nDirection=1\r\n");
+    QTest::newRow("empty file") << true << QByteArray() << "s"
+                                << "k"
+                                << "v" << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("existing key keeps its spelling") << true << QByteArray("[S]\r\n  KEY = old \r\nz=1\r\n") << "s"
+                                                     << "key"
+                                                     << "new" << QByteArray("[S]\r\nKEY=new\r\nz=1\r\n");
+    QTest::newRow("replaced line gets CR LF, others keep LF") << true << QByteArray("[s]\nk=1\nz=2\n") << "s"
+                                                              << "k"
+                                                              << "5" << QByteArray("[s]\nk=5\r\nz=2\n");
+    QTest::newRow("replaced last line without line end") << true << QByteArray("[s]\r\nk=1") << "s"
+                                                         << "k"
+                                                         << "2" << QByteArray("[s]\r\nk=2\r\n");
+    QTest::newRow("first of two equal keys replaced") << true << QByteArray("[s]\r\nk=1\r\nk=2\r\n") << "s"
+                                                      << "k"
+                                                      << "3" << QByteArray("[s]\r\nk=3\r\nk=2\r\n");
     QTest::newRow("new key after last key, comments below it")
-        << true << QByteArray("[s]\r\na=1\r\n;note\r\n\r\n[t]\r\nb=2\r\n") << "s" << "k" << "v"
-        << QByteArray("[s]\r\na=1\r\nk=v\r\n;note\r\n\r\n[t]\r\nb=2\r\n");
+        << true << QByteArray("[s]\r\na=1\r\n;note\r\n\r\n[t]\r\nb=2\r\n") << "s"
+        << "k"
+        << "v" << QByteArray("[s]\r\na=1\r\nk=v\r\n;note\r\n\r\n[t]\r\nb=2\r\n");
     QTest::newRow("new key after last key, odd lines below it")
-        << true << QByteArray("[s]\r\na=1\r\nodd line\r\nb=2\r\njunk\r\n") << "s" << "k" << "v"
-        << QByteArray("[s]\r\na=1\r\nodd line\r\nb=2\r\nk=v\r\njunk\r\n");
+        << true << QByteArray("[s]\r\na=1\r\nodd line\r\nb=2\r\njunk\r\n") << "s"
+        << "k"
+        << "v" << QByteArray("[s]\r\na=1\r\nodd line\r\nb=2\r\nk=v\r\njunk\r\n");
     QTest::newRow("new key in empty section goes after the header")
-        << true << QByteArray("[s]\r\n;note\r\n[t]\r\n") << "s" << "k" << "v"
-        << QByteArray("[s]\r\nk=v\r\n;note\r\n[t]\r\n");
-    QTest::newRow("new key after header without line end")
-        << true << QByteArray("[s]") << "s" << "k" << "v" << QByteArray("[s]\r\nk=v\r\n");
-    QTest::newRow("new key after last key without line end")
-        << true << QByteArray("[s]\r\na=1") << "s" << "k" << "v" << QByteArray("[s]\r\na=1\r\nk=v\r\n");
-    QTest::newRow("new section at the end, no blank line")
-        << true << QByteArray("[t]\r\nx=1\r\n") << "s" << "k" << "v"
-        << QByteArray("[t]\r\nx=1\r\n[s]\r\nk=v\r\n");
+        << true << QByteArray("[s]\r\n;note\r\n[t]\r\n") << "s"
+        << "k"
+        << "v" << QByteArray("[s]\r\nk=v\r\n;note\r\n[t]\r\n");
+    QTest::newRow("new key after header without line end") << true << QByteArray("[s]") << "s"
+                                                           << "k"
+                                                           << "v" << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("new key after last key without line end") << true << QByteArray("[s]\r\na=1") << "s"
+                                                             << "k"
+                                                             << "v" << QByteArray("[s]\r\na=1\r\nk=v\r\n");
+    QTest::newRow("new section at the end, no blank line") << true << QByteArray("[t]\r\nx=1\r\n") << "s"
+                                                           << "k"
+                                                           << "v" << QByteArray("[t]\r\nx=1\r\n[s]\r\nk=v\r\n");
     QTest::newRow("new section after a file without final line end")
-        << true << QByteArray("[t]\r\nx=1") << "s" << "k" << "v" << QByteArray("[t]\r\nx=1\r\n[s]\r\nk=v\r\n");
-    QTest::newRow("new section after LF file")
-        << true << QByteArray("[t]\nx=1\n") << "s" << "k" << "v" << QByteArray("[t]\nx=1\n[s]\r\nk=v\r\n");
-    QTest::newRow("only the first section of a name")
-        << true << QByteArray("[S]\r\n[t]\r\n[s]\r\nk=1\r\n") << "s" << "k" << "2"
-        << QByteArray("[S]\r\nk=2\r\n[t]\r\n[s]\r\nk=1\r\n");
-    QTest::newRow("caller names lose spaces")
-        << false << QByteArray() << "  s " << " k  " << "v" << QByteArray("[s]\r\nk=v\r\n");
-    QTest::newRow("value written exactly")
-        << false << QByteArray() << "s" << "k" << " \"v\" " << QByteArray("[s]\r\nk= \"v\" \r\n");
-    QTest::newRow("UTF-8 value")
-        << false << QByteArray() << "s" << "k" << QString::fromUtf8("Tiếng") << QByteArray("[s]\r\nk=Ti\xE1\xBA\xBFng\r\n");
-    QTest::newRow("byte-order mark kept")
-        << true << QByteArray("\xEF\xBB\xBF[s]\r\nk=1\r\n") << "s" << "k" << "2"
-        << QByteArray("\xEF\xBB\xBF[s]\r\nk=2\r\n");
-    QTest::newRow("byte-order mark alone")
-        << true << QByteArray("\xEF\xBB\xBF") << "s" << "k" << "v" << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n");
-    QTest::newRow("lines before the first section kept")
-        << true << QByteArray("k=top\r\n; c\r\n[s]\r\n") << "s" << "k" << "v"
-        << QByteArray("k=top\r\n; c\r\n[s]\r\nk=v\r\n");
+        << true << QByteArray("[t]\r\nx=1") << "s"
+        << "k"
+        << "v" << QByteArray("[t]\r\nx=1\r\n[s]\r\nk=v\r\n");
+    QTest::newRow("new section after LF file") << true << QByteArray("[t]\nx=1\n") << "s"
+                                               << "k"
+                                               << "v" << QByteArray("[t]\nx=1\n[s]\r\nk=v\r\n");
+    QTest::newRow("only the first section of a name") << true << QByteArray("[S]\r\n[t]\r\n[s]\r\nk=1\r\n") << "s"
+                                                      << "k"
+                                                      << "2" << QByteArray("[S]\r\nk=2\r\n[t]\r\n[s]\r\nk=1\r\n");
+    QTest::newRow("caller names lose spaces") << false << QByteArray() << "  s "
+                                              << " k  "
+                                              << "v" << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("value written exactly") << false << QByteArray() << "s"
+                                           << "k"
+                                           << " \"v\" " << QByteArray("[s]\r\nk= \"v\" \r\n");
+    QTest::newRow("UTF-8 value") << false << QByteArray() << "s"
+                                 << "k" << QString::fromUtf8("Tiếng") << QByteArray("[s]\r\nk=Ti\xE1\xBA\xBFng\r\n");
+    QTest::newRow("byte-order mark kept") << true << QByteArray("\xEF\xBB\xBF[s]\r\nk=1\r\n") << "s"
+                                          << "k"
+                                          << "2" << QByteArray("\xEF\xBB\xBF[s]\r\nk=2\r\n");
+    QTest::newRow("byte-order mark alone") << true << QByteArray("\xEF\xBB\xBF") << "s"
+                                           << "k"
+                                           << "v" << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n");
+    QTest::newRow("lines before the first section kept") << true << QByteArray("k=top\r\n; c\r\n[s]\r\n") << "s"
+                                                         << "k"
+                                                         << "v" << QByteArray("k=top\r\n; c\r\n[s]\r\nk=v\r\n");
     const QByteArray odd = bytesOf("\t[ s ] junk\r\n  a =  1  \r\n;c=1\r\n\0\xFF\r\n[x\r\n");
-    QTest::newRow("other bytes untouched")
-        << true << odd << "x" << "n" << "v" << odd + "n=v\r\n";
+    QTest::newRow("other bytes untouched") << true << odd << "x"
+                                           << "n"
+                                           << "v" << odd + "n=v\r\n";
 }
 
 void TestIniFile::write()
@@ -388,10 +467,14 @@ void TestIniFile::writeThenReadRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
-    QTest::newRow("password as typed") << "p@ss w;rd=#[x]" << "p@ss w;rd=#[x]";
-    QTest::newRow("outer blanks are lost") << "  v  " << "v";
-    QTest::newRow("outer quotes are lost") << "'quoted'" << "quoted";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("password as typed") << "p@ss w;rd=#[x]"
+                                       << "p@ss w;rd=#[x]";
+    QTest::newRow("outer blanks are lost") << "  v  "
+                                           << "v";
+    QTest::newRow("outer quotes are lost") << "'quoted'"
+                                           << "quoted";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("Vietnamese") << QString::fromUtf8("Mật khẩu") << QString::fromUtf8("Mật khẩu");
 }
 
@@ -470,7 +553,7 @@ void TestIniFile::permissions()
     const QString created = m_dir.filePath("new.ini");
     QFile::remove(created);
     IniFile(created).writeString("Connection", "Password", "secret");
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(created).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
 
@@ -608,7 +691,7 @@ void TestIniFile::ownerOnlyWrites()
         QSKIP("needs root to act as an unprivileged user");
     QCOMPARE(result, written ? 0 : 1);
     QCOMPARE(readBytes(path), written ? before + "Password=Pa55-Secret\r\n" : before);
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(file.constData(), &st), 0);
     QCOMPARE(unsigned(st.st_mode & 0777), mode);
     QCOMPARE(folderEntries(folder.path()), QStringList{"settings.ini"});
@@ -627,8 +710,9 @@ void TestIniFile::tooLargeFileIsNeitherReadNorReplaced()
     const QString huge = fileWith(content, "huge.ini");
     IniFile ini(huge);
     QVERIFY(ini.isTooLarge());
-    QCOMPARE(ini.tooLargeMessage(), QStringLiteral("Cannot read %1: File too large (more than 4 MiB)")
-                                        .arg(QFileInfo(huge).absoluteFilePath()));
+    QCOMPARE(
+        ini.tooLargeMessage(),
+        QStringLiteral("Cannot read %1: File too large (more than 4 MiB)").arg(QFileInfo(huge).absoluteFilePath()));
     QCOMPARE(ini.readString("s", "k", Missing), Missing);
     QCOMPARE(ini.readInteger("s", "k", -7), -7);
     // A write would replace the whole file by the one key.

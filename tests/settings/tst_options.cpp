@@ -9,15 +9,15 @@
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,7 +101,7 @@ private slots:
 void TestOptions::opensAsStored()
 {
     m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=0\r\n[Connection]\r\nNoProxy=0\r\nAddress=proxy.lan\r\n"
-          "Port=3128\r\nUserName=me\r\nPassword=pw\r\n");
+                  "Port=3128\r\nUserName=me\r\nPassword=pw\r\n");
     withDialog([](TfrmOptions &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Options"));
         QCOMPARE(d.size(), QSize(457, 283));
@@ -176,10 +176,18 @@ void TestOptions::requiredProxyFields_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("focused"); // "" when the dialog closes
-    QTest::newRow("empty address") << "" << "8080" << "edtAddress";
-    QTest::newRow("empty port") << "proxy" << "" << "edtPort";
-    QTest::newRow("both empty") << "" << "" << "edtAddress";
-    QTest::newRow("three blanks pass") << "   " << "x" << "";
+    QTest::newRow("empty address") << ""
+                                   << "8080"
+                                   << "edtAddress";
+    QTest::newRow("empty port") << "proxy"
+                                << ""
+                                << "edtPort";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "edtAddress";
+    QTest::newRow("three blanks pass") << "   "
+                                       << "x"
+                                       << "";
 }
 
 void TestOptions::requiredProxyFields()
@@ -218,7 +226,7 @@ void TestOptions::requiredProxyFields()
 void TestOptions::defaultThenOk()
 {
     m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\n[Connection]\r\nNoProxy=0\r\n"
-          "Address=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
+                  "Address=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
         QVERIFY(in<QLineEdit>(d, "edtAddress")->isReadOnly());
@@ -347,7 +355,7 @@ void TestOptions::stringsReadBackAsTyped_data()
     QTest::addColumn<QByteArray>("stored"); // the key's line in the file
 
     const QList<std::pair<const char *, const char *>> keys = {
-        {"cmbLang", "DisplayLanguage"}, {"edtAddress", "Address"}, {"edtPort", "Port"},
+        {"cmbLang", "DisplayLanguage"}, {"edtAddress", "Address"},   {"edtPort", "Port"},
         {"edtUserName", "UserName"},    {"edtPassword", "Password"},
     };
     const QList<std::pair<QString, QByteArray>> values = {
@@ -387,7 +395,7 @@ void TestOptions::stringsReadBackAsTyped()
     });
     QVERIFY2(file().contains("\r\n" + stored + "\r\n"), file().constData());
     const QMap<QString, QString> loaded = {
-        {"cmbLang", Settings.DisplayLanguage}, {"edtAddress", Settings.Address}, {"edtPort", Settings.Port},
+        {"cmbLang", Settings.DisplayLanguage}, {"edtAddress", Settings.Address},   {"edtPort", Settings.Port},
         {"edtUserName", Settings.UserName},    {"edtPassword", Settings.Password},
     };
     QCOMPARE(loaded.value(field), typed);
@@ -413,7 +421,7 @@ void TestOptions::passwordLeavesFileOwnerOnly()
         ok(d);
     });
     QVERIFY(file().contains("Password=" + password.toUtf8() + "\r\n"));
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(SettingsFileName).constData(), &st), 0);
     QCOMPARE(unsigned(st.st_mode & 0777), mode);
 }
@@ -505,10 +513,10 @@ void TestOptions::framePlacement_data()
     QTest::newRow("frames centred on each other") << mainFrame << QSize(457, 283) << wm << QRect() << QPoint(411, 350);
     QTest::newRow("no frame") << QRect(380, 239, 528, 545) << QSize(457, 283) << QMargins() << QRect()
                               << QPoint(415, 370);
-    QTest::newRow("kept on the screen, right and bottom") << QRect(900, 700, 536, 569) << QSize(457, 283) << wm
-                                                          << QRect(0, 0, 1280, 1024) << QPoint(815, 717);
-    QTest::newRow("kept on the screen, left and top") << QRect(-300, -200, 536, 569) << QSize(457, 283) << wm
-                                                      << QRect(0, 0, 1280, 1024) << QPoint(0, 0);
+    QTest::newRow("kept on the screen, right and bottom")
+        << QRect(900, 700, 536, 569) << QSize(457, 283) << wm << QRect(0, 0, 1280, 1024) << QPoint(815, 717);
+    QTest::newRow("kept on the screen, left and top")
+        << QRect(-300, -200, 536, 569) << QSize(457, 283) << wm << QRect(0, 0, 1280, 1024) << QPoint(0, 0);
 }
 
 void TestOptions::framePlacement()

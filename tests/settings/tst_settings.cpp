@@ -103,17 +103,16 @@ void TestSettings::load_data()
     QTest::newRow("no file") << QByteArray() << 0 << false << false << true;
     QTest::newRow("empty file") << QByteArray("") << 0 << false << false << true;
     QTest::newRow("direction 1") << QByteArray("[General]\r\nDirection=1\r\n") << 1 << false << false << true;
-    QTest::newRow("direction 5 kept as read") << QByteArray("[General]\r\nDirection=5\r\n") << 5 << false << false
-                                              << true;
-    QTest::newRow("direction letters") << QByteArray("[General]\r\nDirection=abc\r\n") << 0 << false << false
-                                       << true;
+    QTest::newRow("direction 5 kept as read")
+        << QByteArray("[General]\r\nDirection=5\r\n") << 5 << false << false << true;
+    QTest::newRow("direction letters") << QByteArray("[General]\r\nDirection=abc\r\n") << 0 << false << false << true;
     QTest::newRow("switches on, other case")
         << QByteArray("[general]\r\nautopaste=1\r\nAUTOCOPY=2\r\n") << 0 << true << true << true;
-    QTest::newRow("AutoCopy true is no number") << QByteArray("[General]\r\nAutoCopy=true\r\n") << 0 << false
-                                                << false << true;
+    QTest::newRow("AutoCopy true is no number")
+        << QByteArray("[General]\r\nAutoCopy=true\r\n") << 0 << false << false << true;
     QTest::newRow("NoProxy empty") << QByteArray("[Connection]\r\nNoProxy=\r\n") << 0 << false << false << true;
-    QTest::newRow("NoProxy quoted empty") << QByteArray("[Connection]\r\nNoProxy=\"\"\r\n") << 0 << false << false
-                                          << true;
+    QTest::newRow("NoProxy quoted empty")
+        << QByteArray("[Connection]\r\nNoProxy=\"\"\r\n") << 0 << false << false << true;
     QTest::newRow("NoProxy 0") << QByteArray("[Connection]\r\nNoProxy=0\r\n") << 0 << false << false << false;
     QTest::newRow("NoProxy word") << QByteArray("[Connection]\r\nNoProxy=off\r\n") << 0 << false << false << false;
     QTest::newRow("NoProxy 2") << QByteArray("[Connection]\r\nNoProxy=2\r\n") << 0 << false << false << true;

@@ -434,10 +434,12 @@ private slots:
     // The module hands out the picture byte for byte.
     void resourceModule_holdsTheSourcePicture()
     {
-        const QString source = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/loading.gif");
+        const QString source =
+            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/loading.gif");
         const QByteArray expected = readBytes(source);
         QVERIFY2(!expected.isEmpty(), qPrintable(source));
-        const std::optional<QByteArray> bytes = ResourceLibrary::read(moduleBesideProgram(), "GIF", QStringLiteral("LOADING"));
+        const std::optional<QByteArray> bytes =
+            ResourceLibrary::read(moduleBesideProgram(), "GIF", QStringLiteral("LOADING"));
         QVERIFY(bytes.has_value());
         QCOMPARE(*bytes, expected);
     }
@@ -506,11 +508,13 @@ private slots:
     {
         QFETCH(QString, module);
         QTemporaryDir dir;
-        const QString path = module == QLatin1String("empty") ? QString() : dir.filePath(QStringLiteral("MorvaneSys.DLL"));
+        const QString path =
+            module == QLatin1String("empty") ? QString() : dir.filePath(QStringLiteral("MorvaneSys.DLL"));
         if (module == QLatin1String("text")) {
             QVERIFY(writeBytes(path, "GIF LOADING GIF89a"));
         } else if (module == QLatin1String("other library")) {
-            const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqgif.so");
+            const QString plugin =
+                QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqgif.so");
             if (!QFile::exists(plugin))
                 QSKIP("no library to stand in for the module");
             QVERIFY(QFile::copy(plugin, path));
@@ -578,9 +582,12 @@ private slots:
         QTest::addColumn<bool>("moduleThere");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no module") << false << QStringLiteral("Loading") << QStringLiteral("Resource LOADING not found");
-        QTest::newRow("no module, other name") << false << QStringLiteral("busy") << QStringLiteral("Resource BUSY not found");
-        QTest::newRow("unknown name") << true << QStringLiteral("NoSuch") << QStringLiteral("Resource NOSUCH not found");
+        QTest::newRow("no module") << false << QStringLiteral("Loading")
+                                   << QStringLiteral("Resource LOADING not found");
+        QTest::newRow("no module, other name")
+            << false << QStringLiteral("busy") << QStringLiteral("Resource BUSY not found");
+        QTest::newRow("unknown name") << true << QStringLiteral("NoSuch")
+                                      << QStringLiteral("Resource NOSUCH not found");
     }
 
     // A failure leaves the label as it was: a running picture, or a text.
@@ -590,7 +597,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, error);
         QTemporaryDir emptyFolder;
-        const QString module = moduleThere ? moduleBesideProgram() : emptyFolder.filePath(QStringLiteral("MorvaneSys.DLL"));
+        const QString module =
+            moduleThere ? moduleBesideProgram() : emptyFolder.filePath(QStringLiteral("MorvaneSys.DLL"));
 
         QLabel showing;
         LoadResGif(&showing, QStringLiteral("Loading"));
@@ -612,14 +620,16 @@ private slots:
     void loadResGif_unknownName()
     {
         QLabel image;
-        QCOMPARE(errorOf([&] { LoadResGif(&image, QStringLiteral("NoSuch")); }), QStringLiteral("Resource NOSUCH not found"));
+        QCOMPARE(errorOf([&] { LoadResGif(&image, QStringLiteral("NoSuch")); }),
+                 QStringLiteral("Resource NOSUCH not found"));
         QVERIFY(!image.movie());
     }
 
     void showGifData_damaged_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray gif = ResourceLibrary::read(moduleBesideProgram(), "GIF", QStringLiteral("LOADING")).value_or(QByteArray());
+        const QByteArray gif =
+            ResourceLibrary::read(moduleBesideProgram(), "GIF", QStringLiteral("LOADING")).value_or(QByteArray());
         QTest::newRow("no picture") << QByteArray("not a picture at all");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("header only") << gif.left(13);

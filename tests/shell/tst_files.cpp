@@ -120,7 +120,10 @@ void TestFiles::openAppends_data()
     QTest::addColumn<QString>("added");
     QTest::newRow("UTF-8 Vietnamese") << QByteArray("Xin ch\xC3\xA0o\r\nth\xE1\xBA\xBF gi\xE1\xBB\x9Bi\r\n")
                                       << QString::fromUtf8("Xin chào\r\nthế giới");
-    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10) << "a\r\nb";
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                             "a\0\r\0\n\0b\0",
+                                             10)
+                               << "a\r\nb";
     QTest::newRow("Windows-1252") << QByteArray("na\xEFve") << QString::fromUtf8("naïve");
     QTest::newRow("LF lines and a tab") << QByteArray("a\tb\nc") << "a\tb\r\nc";
 }
@@ -262,11 +265,16 @@ void TestFiles::linkClick_data()
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("web address") << 4 << "http://example.com/a" << "http://example.com/a";
-    QTest::newRow("www") << 5 << "WWW.example.com" << "WWW.example.com";
-    QTest::newRow("mailto unchanged") << 4 << "MAILTO:a@b.org" << "MAILTO:a@b.org";
-    QTest::newRow("bare mail address") << 4 << "someone@example.com" << "mailto:someone@example.com";
-    QTest::newRow("dot before @ only") << 5 << "first.last@host" << "first.last@host";
+    QTest::newRow("web address") << 4 << "http://example.com/a"
+                                 << "http://example.com/a";
+    QTest::newRow("www") << 5 << "WWW.example.com"
+                         << "WWW.example.com";
+    QTest::newRow("mailto unchanged") << 4 << "MAILTO:a@b.org"
+                                      << "MAILTO:a@b.org";
+    QTest::newRow("bare mail address") << 4 << "someone@example.com"
+                                       << "mailto:someone@example.com";
+    QTest::newRow("dot before @ only") << 5 << "first.last@host"
+                                       << "first.last@host";
 }
 
 void TestFiles::linkClick()

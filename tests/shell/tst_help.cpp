@@ -57,8 +57,8 @@ void TestHelp::menuItems()
         if (!action->isSeparator())
             QVERIFY2(!action->icon().pixmap(16, 16).isNull(), qPrintable(action->text()));
     }
-    QCOMPARE(shown, QStringList({"Options", "-", "Try Morvane Translator Pro", "-", "Visit Home", "Contact Us", "-",
-                                 "About"}));
+    QCOMPARE(shown, QStringList(
+                        {"Options", "-", "Try Morvane Translator Pro", "-", "Visit Home", "Contact Us", "-", "About"}));
 }
 
 void TestHelp::menuOpensUnderTheButton()
@@ -68,8 +68,7 @@ void TestHelp::menuOpensUnderTheButton()
         QTest::qWait(20);
         QTest::mouseClick(helpButton(), Qt::LeftButton);
         QTRY_VERIFY(menu()->isVisible());
-        const QPoint expected =
-            helpButton()->mapToGlobal(QPoint(0, helpButton()->height())) + QPoint(0, 2);
+        const QPoint expected = helpButton()->mapToGlobal(QPoint(0, helpButton()->height())) + QPoint(0, 2);
         QVERIFY(expected.y() + menu()->height() <= m_main->window().screen()->availableGeometry().bottom());
         QCOMPARE(menu()->pos(), expected);
         menu()->hide();
@@ -81,8 +80,10 @@ void TestHelp::links_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("maximized");
-    QTest::newRow("Try") << "miTry" << "http://www.lexorvia.example/morvane-translator-pro.html?src=freeware" << true;
-    QTest::newRow("Visit Home") << "miWebSite" << "http://www.lexorvia.example/" << true;
+    QTest::newRow("Try") << "miTry"
+                         << "http://www.lexorvia.example/morvane-translator-pro.html?src=freeware" << true;
+    QTest::newRow("Visit Home") << "miWebSite"
+                                << "http://www.lexorvia.example/" << true;
     QTest::newRow("Contact Us") << "miContactUs"
                                 << "mailto:support@lexorvia.example?subject=Question%20for%20Lexorvia" << false;
 }
@@ -94,7 +95,7 @@ void TestHelp::links()
     QFETCH(bool, maximized);
     this->item(qPrintable(item))->trigger();
     QCOMPARE(m_main->opened, (QList<QPair<QString, Shell::Window>>{
-                           {target, maximized ? Shell::Window::Maximized : Shell::Window::Normal}}));
+                                 {target, maximized ? Shell::Window::Maximized : Shell::Window::Normal}}));
 }
 
 void TestHelp::promotionalLabel()

@@ -246,8 +246,8 @@ void TestMainWindow::startDirection_data()
                               << QByteArray("[General]\r\nDirection=0\r\n");
     QTest::newRow("stored 1") << QByteArray("[General]\r\nDirection=1\r\n") << 1
                               << QByteArray("[General]\r\nDirection=1\r\n");
-    QTest::newRow("stored 5 is written back as 1") << QByteArray("[General]\r\nDirection=5\r\n") << 1
-                                                   << QByteArray("[General]\r\nDirection=1\r\n");
+    QTest::newRow("stored 5 is written back as 1")
+        << QByteArray("[General]\r\nDirection=5\r\n") << 1 << QByteArray("[General]\r\nDirection=1\r\n");
     QTest::newRow("letters") << QByteArray("[General]\r\nDirection=abc\r\n") << 0
                              << QByteArray("[General]\r\nDirection=abc\r\n");
 }
@@ -355,23 +355,30 @@ void TestMainWindow::proxyHandOver_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no file: direct") << QByteArray() << "" << 0 << "" << "";
-    QTest::newRow("proxy 8080")
-        << QByteArray("NoProxy=0\r\nAddress=proxy.lan\r\nPort=8080\r\nUserName=me\r\nPassword=pw\r\n") << "proxy.lan"
-        << 8080 << "me" << "";
+    QTest::newRow("no file: direct") << QByteArray() << "" << 0 << ""
+                                     << "";
+    QTest::newRow("proxy 8080") << QByteArray(
+        "NoProxy=0\r\nAddress=proxy.lan\r\nPort=8080\r\nUserName=me\r\nPassword=pw\r\n")
+                                << "proxy.lan" << 8080 << "me"
+                                << "";
     QTest::newRow("NoProxy set ignores filled fields")
-        << QByteArray("NoProxy=1\r\nAddress=proxy.lan\r\nPort=8080\r\nUserName=me\r\n") << "" << 0 << "" << "";
-    QTest::newRow("empty address goes direct") << QByteArray("NoProxy=0\r\nAddress=\r\nPort=3128\r\n") << "" << 3128
-                                               << "" << "";
+        << QByteArray("NoProxy=1\r\nAddress=proxy.lan\r\nPort=8080\r\nUserName=me\r\n") << "" << 0 << ""
+        << "";
+    QTest::newRow("empty address goes direct")
+        << QByteArray("NoProxy=0\r\nAddress=\r\nPort=3128\r\n") << "" << 3128 << ""
+        << "";
     // Without an address no proxy is used: the port is not range-checked.
-    QTest::newRow("no address, port 0") << QByteArray("NoProxy=0\r\nAddress=\r\nPort=0\r\n") << "" << 0 << "" << "";
+    QTest::newRow("no address, port 0") << QByteArray("NoProxy=0\r\nAddress=\r\nPort=0\r\n") << "" << 0 << ""
+                                        << "";
     QTest::newRow("no address, port 70000") << QByteArray("NoProxy=0\r\nPort=70000\r\n") << "" << 70000 << ""
+                                            << "";
+    QTest::newRow("blank address, port 0") << QByteArray("NoProxy=0\r\nAddress=\"   \"\r\nPort=0\r\n") << "" << 0 << ""
                                            << "";
-    QTest::newRow("blank address, port 0") << QByteArray("NoProxy=0\r\nAddress=\"   \"\r\nPort=0\r\n") << "" << 0
-                                          << "" << "";
     QTest::newRow("blanks around address and port")
-        << QByteArray("NoProxy=0\r\nAddress=\" p \"\r\nPort=\" 8080 \"\r\n") << "p" << 8080 << "" << "";
-    QTest::newRow("hex port") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=$50\r\n") << "p" << 80 << "" << "";
+        << QByteArray("NoProxy=0\r\nAddress=\" p \"\r\nPort=\" 8080 \"\r\n") << "p" << 8080 << ""
+        << "";
+    QTest::newRow("hex port") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=$50\r\n") << "p" << 80 << ""
+                              << "";
     QTest::newRow("empty port") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=\r\nUserName=me\r\n") << "p" << 0 << ""
                                 << "'' is not a valid integer value";
     QTest::newRow("port abc") << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=abc\r\nUserName=me\r\n") << "p" << 0 << ""
@@ -381,7 +388,8 @@ void TestMainWindow::proxyHandOver_data()
     // Out of range, the port set before would stay in use without a word.
     for (const char *outOfRange : {"65536", "$10050", "0", "-1"}) {
         QTest::addRow("port %s", outOfRange)
-            << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=") + outOfRange + "\r\nUserName=me\r\n" << "p" << 0 << ""
+            << QByteArray("NoProxy=0\r\nAddress=p\r\nPort=") + outOfRange + "\r\nUserName=me\r\n"
+            << "p" << 0 << ""
             << QStringLiteral("'%1' is not a valid port number (1 to 65535)").arg(QLatin1String(outOfRange));
     }
 }
@@ -416,9 +424,12 @@ void TestMainWindow::swap_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("result");
-    QTest::newRow("empty result") << "hello\r\nworld" << "";
-    QTest::newRow("both filled") << "hello" << "xin chào";
-    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("empty result") << "hello\r\nworld"
+                                  << "";
+    QTest::newRow("both filled") << "hello"
+                                 << "xin chào";
+    QTest::newRow("both empty") << ""
+                                << "";
 }
 
 void TestMainWindow::swap()
@@ -501,14 +512,22 @@ void TestMainWindow::controlFonts_data()
     QTest::addColumn<int>("points");
     for (const char *caption : {"labFrom", "labFromLang", "labTo", "labToLang"})
         QTest::addRow("%s", caption) << "frmMain" << caption << true << 9;
-    QTest::newRow("lbl1") << "frmMain" << "lbl1" << false << 9;
-    QTest::newRow("rbEngToChn") << "frmMain" << "rbEngToChn" << false << 9;
-    QTest::newRow("btnTrans") << "frmMain" << "btnTrans" << false << 9;
-    QTest::newRow("About labProduct") << "frmAbout" << "labProduct" << true << 12;
-    QTest::newRow("About labVer") << "frmAbout" << "labVer" << true << 9;
-    QTest::newRow("About labCopy") << "frmAbout" << "labCopy" << false << 9;
-    QTest::newRow("Options chkAutoPaste") << "frmOptions" << "chkAutoPaste" << false << 9;
-    QTest::newRow("Options labAddress") << "frmOptions" << "labAddress" << false << 9;
+    QTest::newRow("lbl1") << "frmMain"
+                          << "lbl1" << false << 9;
+    QTest::newRow("rbEngToChn") << "frmMain"
+                                << "rbEngToChn" << false << 9;
+    QTest::newRow("btnTrans") << "frmMain"
+                              << "btnTrans" << false << 9;
+    QTest::newRow("About labProduct") << "frmAbout"
+                                      << "labProduct" << true << 12;
+    QTest::newRow("About labVer") << "frmAbout"
+                                  << "labVer" << true << 9;
+    QTest::newRow("About labCopy") << "frmAbout"
+                                   << "labCopy" << false << 9;
+    QTest::newRow("Options chkAutoPaste") << "frmOptions"
+                                          << "chkAutoPaste" << false << 9;
+    QTest::newRow("Options labAddress") << "frmOptions"
+                                        << "labAddress" << false << 9;
 }
 
 void TestMainWindow::controlFonts()

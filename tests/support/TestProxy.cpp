@@ -2,11 +2,11 @@
 
 #include "support/TestServer.h"
 
+#include "support/ServerThread.h"
+#include "support/Sync.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include "support/ServerThread.h"
-#include "support/Sync.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -154,8 +154,8 @@ private:
         const qsizetype space = field.indexOf(' ');
         if (space < 0 || !sameName(QByteArrayView(field).first(space), "Basic"))
             return false;
-        const auto decoded = QByteArray::fromBase64Encoding(field.mid(space + 1).trimmed(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(field.mid(space + 1).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
         return decoded && *decoded == expected;
     }
 
@@ -483,8 +483,7 @@ private:
     Shared *m_shared;
 };
 
-TestProxy::TestProxy(const QString &user, const QString &password)
-    : m_shared(std::make_unique<Shared>())
+TestProxy::TestProxy(const QString &user, const QString &password) : m_shared(std::make_unique<Shared>())
 {
     m_shared->credentials = credentialsOf(user, password);
     m_thread = std::make_unique<Thread>(m_shared.get());
@@ -535,8 +534,8 @@ bool TestProxy::waitForRequests(int count, int timeoutMs) const
                 return true;
             if (deadline.hasExpired())
                 return false;
-            m_shared->changed.wait(lock,
-                                   runEvents ? QDeadlineTimer(std::min<qint64>(5, deadline.remainingTime())) : deadline);
+            m_shared->changed.wait(lock, runEvents ? QDeadlineTimer(std::min<qint64>(5, deadline.remainingTime()))
+                                                   : deadline);
             if (m_shared->requests.size() >= count)
                 return true;
         }

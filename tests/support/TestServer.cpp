@@ -1,11 +1,11 @@
 #include "support/TestServer.h"
 
+#include "support/ServerThread.h"
+#include "support/Sync.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include "support/ServerThread.h"
-#include "support/Sync.h"
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -59,7 +59,7 @@ qsizetype headEnd(const QByteArray &request)
 
 struct Parsed
 {
-    qint64 size = 0;            // of the first complete request; 0: incomplete; -1: malformed
+    qint64 size = 0; // of the first complete request; 0: incomplete; -1: malformed
     bool expectsContinue = false;
 };
 
@@ -323,10 +323,7 @@ private:
         timer->start(intervalMs);
     }
 
-    qint64 pendingOutput() const
-    {
-        return m_socket->bytesToWrite() + (m_ssl ? m_ssl->encryptedBytesToWrite() : 0);
-    }
+    qint64 pendingOutput() const { return m_socket->bytesToWrite() + (m_ssl ? m_ssl->encryptedBytesToWrite() : 0); }
 
     // Writes the body as the client takes it.
     void pump()
@@ -406,10 +403,7 @@ private:
 class Listener : public QTcpServer
 {
 public:
-    Listener(TestServer::Shared *shared, const std::optional<QSslConfiguration> &tls)
-        : m_shared(shared), m_tls(tls)
-    {
-    }
+    Listener(TestServer::Shared *shared, const std::optional<QSslConfiguration> &tls) : m_shared(shared), m_tls(tls) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -496,8 +490,7 @@ class TestServer::Thread : public testsupport::ServerThread
 public:
     Thread(Shared *shared, const std::optional<QSslConfiguration> &tls)
         : ServerThread("TestServer"), m_shared(shared), m_tls(tls)
-    {
-    }
+    {}
 
 protected:
     std::unique_ptr<QTcpServer> makeListener() override { return std::make_unique<Listener>(m_shared, m_tls); }
@@ -509,8 +502,7 @@ private:
 
 TestServer::Reply::Reply(int status, const QByteArray &reason, const QByteArray &body)
     : status(status), reason(reason), body(body)
-{
-}
+{}
 
 TestServer::Reply TestServer::Reply::text(const QByteArray &body, const QByteArray &contentType)
 {
@@ -533,8 +525,7 @@ TestServer::Reply &TestServer::Reply::header(const QByteArray &name, const QByte
     return *this;
 }
 
-TestServer::TestServer(Mode mode, const QString &certificate)
-    : m_shared(std::make_unique<Shared>()), m_mode(mode)
+TestServer::TestServer(Mode mode, const QString &certificate) : m_shared(std::make_unique<Shared>()), m_mode(mode)
 {
     std::optional<QSslConfiguration> tls;
     if (mode == Mode::Https)
@@ -602,8 +593,7 @@ int TestServer::connectionsAccepted() const
 
 bool TestServer::waitForRequests(int count, int timeoutMs) const
 {
-    return waitUntil(m_shared->mutex, m_shared->changed, timeoutMs,
-                     [&] { return m_shared->requests.size() >= count; });
+    return waitUntil(m_shared->mutex, m_shared->changed, timeoutMs, [&] { return m_shared->requests.size() >= count; });
 }
 
 void TestServer::clear()

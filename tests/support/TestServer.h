@@ -42,10 +42,10 @@ public:
         QByteArray body;
         qint64 bodyRepeat = 1;
         Behaviour behaviour = Normal;
-        int delayMs = 0;                // wait this long before answering (or closing, resetting)
-        bool closeConnection = false;   // "Connection: close", and close after the answer
-        qint64 earlyCloseAfter = -1;    // CloseEarly: body bytes sent before closing; -1: half of them
-        QByteArray raw;                 // when set: these bytes are the whole answer, as they are
+        int delayMs = 0;              // wait this long before answering (or closing, resetting)
+        bool closeConnection = false; // "Connection: close", and close after the answer
+        qint64 earlyCloseAfter = -1;  // CloseEarly: body bytes sent before closing; -1: half of them
+        QByteArray raw;               // when set: these bytes are the whole answer, as they are
         // When above 0, a server that drips its reply: after the head (for a
         // raw answer, after its first line) the rest goes out this many bytes
         // at a time, one piece every trickleIntervalMs. Meant for small

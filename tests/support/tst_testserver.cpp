@@ -19,17 +19,29 @@ namespace {
 
 struct Options
 {
-    QByteArray post;              // sent as a form body when not null
+    QByteArray post; // sent as a form body when not null
     QString caFile = QStringLiteral("ca.pem");
-    QString proxy;                // empty: straight to the server
+    QString proxy; // empty: straight to the server
     QByteArray proxyUser;
     QByteArray proxyPassword;
     long timeoutMs = 5000;
-    QByteArray expectedChunk;     // when set, the body is checked against it repeated instead of kept
+    QByteArray expectedChunk; // when set, the body is checked against it repeated instead of kept
 
-    Options &withPost(const QByteArray &body) { post = body; return *this; }
-    Options &withCa(const QString &file) { caFile = file; return *this; }
-    Options &withTimeout(long ms) { timeoutMs = ms; return *this; }
+    Options &withPost(const QByteArray &body)
+    {
+        post = body;
+        return *this;
+    }
+    Options &withCa(const QString &file)
+    {
+        caFile = file;
+        return *this;
+    }
+    Options &withTimeout(long ms)
+    {
+        timeoutMs = ms;
+        return *this;
+    }
     Options &through(const QString &proxyUrl, const QByteArray &user = QByteArray(),
                      const QByteArray &password = QByteArray())
     {
@@ -44,7 +56,7 @@ struct Transfer
 {
     CURLcode code = CURLE_OK;
     long status = 0;
-    long connectStatus = 0;       // the proxy's answer to CONNECT
+    long connectStatus = 0; // the proxy's answer to CONNECT
     long osErrno = 0;
     QByteArray head;
     QByteArray body;
@@ -186,7 +198,7 @@ QByteArray formPost(const QByteArray &body)
 {
     return "POST /translate HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -226,7 +238,7 @@ private slots:
 void TstTestServer::recordsRequestsByteForByte_data()
 {
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("splitAt");         // sent in two writes when >= 0
+    QTest::addColumn<int>("splitAt"); // sent in two writes when >= 0
     QTest::addColumn<QByteArrayList>("recorded");
     QTest::addColumn<int>("firstStatus");
 
@@ -241,8 +253,7 @@ void TstTestServer::recordsRequestsByteForByte_data()
     QTest::newRow("chunked body") << chunked << int(chunked.size() - 10) << QByteArrayList{chunked} << 200;
     QTest::newRow("blank line and NUL in body, then a second request")
         << binary + kGet << -1 << QByteArrayList{binary, kGet} << 200;
-    QTest::newRow("three requests in one write")
-        << kGet + post + kGet << -1 << QByteArrayList{kGet, post, kGet} << 200;
+    QTest::newRow("three requests in one write") << kGet + post + kGet << -1 << QByteArrayList{kGet, post, kGet} << 200;
     const QByteArray bad = "POST / HTTP/1.1\r\nContent-Length: many\r\n\r\n";
     QTest::newRow("unreadable length") << bad << -1 << QByteArrayList{bad} << 400;
 }
@@ -397,20 +408,20 @@ void TstTestServer::behaviours_data()
     const QByteArray reset = "reset by peer";
     for (const bool https : {false, true}) {
         const QByteArray scheme = https ? "https " : "http ";
-        QTest::newRow(scheme + "normal")
-            << https << int(Reply::Normal) << 0 << 5000 << int(CURLE_OK) << none << 10000 << 0;
+        QTest::newRow(scheme + "normal") << https << int(Reply::Normal) << 0 << 5000 << int(CURLE_OK) << none << 10000
+                                         << 0;
         QTest::newRow(scheme + "delayed")
             << https << int(Reply::Normal) << 300 << 5000 << int(CURLE_OK) << none << 10000 << 300;
         QTest::newRow(scheme + "close early")
             << https << int(Reply::CloseEarly) << 0 << 5000 << int(CURLE_PARTIAL_FILE) << none << 5000 << 0;
         QTest::newRow(scheme + "close without reply")
             << https << int(Reply::CloseWithoutReply) << 0 << 5000 << int(CURLE_GOT_NOTHING) << none << 0 << 0;
-        QTest::newRow(scheme + "reset")
-            << https << int(Reply::Reset) << 0 << 5000 << int(CURLE_RECV_ERROR) << reset << 0 << 0;
+        QTest::newRow(scheme + "reset") << https << int(Reply::Reset) << 0 << 5000 << int(CURLE_RECV_ERROR) << reset
+                                        << 0 << 0;
         QTest::newRow(scheme + "reset after a delay")
             << https << int(Reply::Reset) << 200 << 5000 << int(CURLE_RECV_ERROR) << reset << 0 << 200;
-        QTest::newRow(scheme + "stall")
-            << https << int(Reply::Stall) << 0 << 300 << int(CURLE_OPERATION_TIMEDOUT) << none << 0 << 0;
+        QTest::newRow(scheme + "stall") << https << int(Reply::Stall) << 0 << 300 << int(CURLE_OPERATION_TIMEDOUT)
+                                        << none << 0 << 0;
     }
 }
 
@@ -535,11 +546,18 @@ void TstTestServer::verifiesCertificates_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("code");
 
-    QTest::newRow("localhost, test CA") << "server" << "ca.pem" << "localhost" << int(CURLE_OK);
-    QTest::newRow("127.0.0.1, test CA") << "server" << "ca.pem" << "127.0.0.1" << int(CURLE_OK);
-    QTest::newRow("unrelated CA") << "server" << "other-ca.pem" << "localhost" << int(CURLE_PEER_FAILED_VERIFICATION);
-    QTest::newRow("certificate for another host")
-        << "wrong-host" << "ca.pem" << "localhost" << int(CURLE_PEER_FAILED_VERIFICATION);
+    QTest::newRow("localhost, test CA") << "server"
+                                        << "ca.pem"
+                                        << "localhost" << int(CURLE_OK);
+    QTest::newRow("127.0.0.1, test CA") << "server"
+                                        << "ca.pem"
+                                        << "127.0.0.1" << int(CURLE_OK);
+    QTest::newRow("unrelated CA") << "server"
+                                  << "other-ca.pem"
+                                  << "localhost" << int(CURLE_PEER_FAILED_VERIFICATION);
+    QTest::newRow("certificate for another host") << "wrong-host"
+                                                  << "ca.pem"
+                                                  << "localhost" << int(CURLE_PEER_FAILED_VERIFICATION);
 }
 
 void TstTestServer::verifiesCertificates()
@@ -583,9 +601,8 @@ void TstTestServer::proxyAsksForCredentialsThenPasses()
     TestProxy proxy(QString::fromUtf8(user), QString::fromUtf8(password));
 
     Curl curl;
-    const Transfer transfer = curl.fetch(
-        server.url("/p?q=a%20b"),
-        Options().withPost(post).through(proxy.url(), user, password));
+    const Transfer transfer =
+        curl.fetch(server.url("/p?q=a%20b"), Options().withPost(post).through(proxy.url(), user, password));
     QVERIFY2(transfer.code == CURLE_OK, transfer.error.constData());
     QCOMPARE(transfer.status, 200L);
     QCOMPARE(transfer.body, QByteArray("xin ch\xc3\xa0o"));
@@ -605,23 +622,21 @@ void TstTestServer::proxyAsksForCredentialsThenPasses()
 
     QCOMPARE(server.requests().size(), 1);
     const QByteArray request = server.lastRequest();
-    QCOMPARE(TestServer::requestLine(request),
-             (post.isNull() ? "GET" : "POST") + QByteArray(" /p?q=a%20b HTTP/1.1"));
+    QCOMPARE(TestServer::requestLine(request), (post.isNull() ? "GET" : "POST") + QByteArray(" /p?q=a%20b HTTP/1.1"));
     QVERIFY(TestServer::headerValue(request, "Proxy-Authorization").isNull());
     QVERIFY(TestServer::headerValue(request, "Proxy-Connection").isNull());
     QCOMPARE(TestServer::requestBody(request), post.isNull() ? QByteArray() : post);
 
     // The proxy's connection stays usable after an answer passed on.
-    QCOMPARE(curl.fetch(server.url("/again"), Options().through(proxy.url(), user, password)).status,
-             200L);
+    QCOMPARE(curl.fetch(server.url("/again"), Options().through(proxy.url(), user, password)).status, 200L);
 }
 
 void TstTestServer::proxyRefuses_data()
 {
-    QTest::addColumn<QString>("url");          // %1: the server's port
+    QTest::addColumn<QString>("url"); // %1: the server's port
     QTest::addColumn<QByteArray>("password");
-    QTest::addColumn<long>("status");          // answer to a plain request
-    QTest::addColumn<long>("connectStatus");   // answer to CONNECT
+    QTest::addColumn<long>("status");        // answer to a plain request
+    QTest::addColumn<long>("connectStatus"); // answer to CONNECT
 
     QTest::newRow("wrong password, CONNECT") << "https://localhost:%1/" << QByteArray("wrong") << 0L << 407L;
     QTest::newRow("wrong password, plain") << "http://127.0.0.1:%1/" << QByteArray("wrong") << 407L << 0L;
@@ -673,7 +688,7 @@ void TstTestServer::stopsPromptlyWithStalledConnections()
 
     QVERIFY(server->waitForRequests(2, 5000));
     QVERIFY(!server->waitForRequests(3, 100)); // a wait that cannot be met ends on time
-    QVERIFY(!direct.waitForReadyRead(100));     // stalled: nothing comes
+    QVERIFY(!direct.waitForReadyRead(100));    // stalled: nothing comes
 
     QElapsedTimer clock;
     clock.start();
@@ -691,7 +706,7 @@ void TstTestServer::stopsPromptlyWithStalledConnections()
 void TstTestServer::drips_data()
 {
     QTest::addColumn<Reply>("reply");
-    QTest::addColumn<QByteArray>("first");  // what comes at once
+    QTest::addColumn<QByteArray>("first"); // what comes at once
     QTest::addColumn<QByteArray>("whole");
 
     Reply normal = Reply::text("abcdef", "text/plain");
@@ -729,8 +744,9 @@ void TstTestServer::drips()
 
     // The connection serves the next request as usual.
     socket.write(kGet);
-    QVERIFY(readUntil(socket, [](const QByteArray &data) { return data.endsWith("\r\n\r\n"); })
-                .startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(readUntil(socket, [](const QByteArray &data) {
+                return data.endsWith("\r\n\r\n");
+            }).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TstTestServer::readsAtTheRateSet_data()

@@ -49,79 +49,76 @@ void TestCutting::cut_data()
     QTest::newRow("empty") << QString() << 10 << QString() << QStringList() << QStringList() << QString();
     // Up to the limit the text goes out as it is, blanks and all.
     QTest::newRow("exactly the limit, blanks kept")
-        << QStringLiteral("  abc def ") << 10 << QString() << QStringList {QStringLiteral("  abc def ")}
-        << QStringList() << QString();
-    QTest::newRow("limit + 1 cuts at the blank")
-        << QStringLiteral("abcde fghij") << 10 << QString()
-        << QStringList {QStringLiteral("abcde"), QStringLiteral("fghij")} << QStringList {QStringLiteral(" ")}
+        << QStringLiteral("  abc def ") << 10 << QString() << QStringList{QStringLiteral("  abc def ")} << QStringList()
         << QString();
+    QTest::newRow("limit + 1 cuts at the blank") << QStringLiteral("abcde fghij") << 10 << QString()
+                                                 << QStringList{QStringLiteral("abcde"), QStringLiteral("fghij")}
+                                                 << QStringList{QStringLiteral(" ")} << QString();
     QTest::newRow("a long text losing its blanks fits again")
-        << QStringLiteral("  abcdefgh  ") << 10 << QStringLiteral("  ") << QStringList {QStringLiteral("abcdefgh")}
+        << QStringLiteral("  abcdefgh  ") << 10 << QStringLiteral("  ") << QStringList{QStringLiteral("abcdefgh")}
         << QStringList() << QStringLiteral("  ");
     // A paragraph break wins over a later sentence end and a later blank.
-    QTest::newRow("paragraph break first")
-        << QStringLiteral("One.\r\nTwo. Three four") << 16 << QString()
-        << QStringList {QStringLiteral("One."), QStringLiteral("Two. Three four")}
-        << QStringList {QStringLiteral("\r\n")} << QString();
+    QTest::newRow("paragraph break first") << QStringLiteral("One.\r\nTwo. Three four") << 16 << QString()
+                                           << QStringList{QStringLiteral("One."), QStringLiteral("Two. Three four")}
+                                           << QStringList{QStringLiteral("\r\n")} << QString();
     QTest::newRow("sentence end before a later blank")
         << QStringLiteral("Aa bb. Cc dd ee") << 12 << QString()
-        << QStringList {QStringLiteral("Aa bb."), QStringLiteral("Cc dd ee")} << QStringList {QStringLiteral(" ")}
+        << QStringList{QStringLiteral("Aa bb."), QStringLiteral("Cc dd ee")} << QStringList{QStringLiteral(" ")}
         << QString();
-    QTest::newRow("every sentence mark")
-        << QStringLiteral("a! b? c; d\u2026 e. f") << 4 << QString()
-        << QStringList {QStringLiteral("a!"), QStringLiteral("b?"), QStringLiteral("c;"), QStringLiteral("d\u2026"),
-                        QStringLiteral("e. f")}
-        << QStringList {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")}
-        << QString();
+    QTest::newRow("every sentence mark") << QStringLiteral("a! b? c; d\u2026 e. f") << 4 << QString()
+                                         << QStringList{QStringLiteral("a!"), QStringLiteral("b?"),
+                                                        QStringLiteral("c;"), QStringLiteral("d\u2026"),
+                                                        QStringLiteral("e. f")}
+                                         << QStringList{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "),
+                                                        QStringLiteral(" ")}
+                                         << QString();
     QTest::newRow("a dot inside a word is no sentence end")
         << QStringLiteral("see www.a.com now") << 14 << QString()
-        << QStringList {QStringLiteral("see www.a.com"), QStringLiteral("now")} << QStringList {QStringLiteral(" ")}
+        << QStringList{QStringLiteral("see www.a.com"), QStringLiteral("now")} << QStringList{QStringLiteral(" ")}
         << QString();
-    QTest::newRow("last blank")
-        << QStringLiteral("aa bb cc dd") << 8 << QString()
-        << QStringList {QStringLiteral("aa bb cc"), QStringLiteral("dd")} << QStringList {QStringLiteral(" ")}
-        << QString();
+    QTest::newRow("last blank") << QStringLiteral("aa bb cc dd") << 8 << QString()
+                                << QStringList{QStringLiteral("aa bb cc"), QStringLiteral("dd")}
+                                << QStringList{QStringLiteral(" ")} << QString();
     QTest::newRow("no blank: hard cut at the limit")
         << QStringLiteral("abcdefghijkl") << 5 << QString()
-        << QStringList {QStringLiteral("abcde"), QStringLiteral("fghij"), QStringLiteral("kl")}
-        << QStringList {QString(), QString()} << QString();
+        << QStringList{QStringLiteral("abcde"), QStringLiteral("fghij"), QStringLiteral("kl")}
+        << QStringList{QString(), QString()} << QString();
     QTest::newRow("a run of paragraph breaks is one join")
         << QStringLiteral("first\r\n\r\n \r\nsecond") << 8 << QString()
-        << QStringList {QStringLiteral("first"), QStringLiteral("second")}
-        << QStringList {QStringLiteral("\r\n\r\n \r\n")} << QString();
+        << QStringList{QStringLiteral("first"), QStringLiteral("second")}
+        << QStringList{QStringLiteral("\r\n\r\n \r\n")} << QString();
     QTest::newRow("blanks around a paragraph break stay in the join")
         << QStringLiteral("one two  \r\n  three") << 10 << QString()
-        << QStringList {QStringLiteral("one two"), QStringLiteral("three")}
-        << QStringList {QStringLiteral("  \r\n  ")} << QString();
+        << QStringList{QStringLiteral("one two"), QStringLiteral("three")} << QStringList{QStringLiteral("  \r\n  ")}
+        << QString();
     QTest::newRow("blanks longer than the limit between pieces")
         << (QStringLiteral("aaa") + times(QStringLiteral(" "), 30) + QStringLiteral("bbb")) << 10 << QString()
-        << QStringList {QStringLiteral("aaa"), QStringLiteral("bbb")} << QStringList {times(QStringLiteral(" "), 30)}
+        << QStringList{QStringLiteral("aaa"), QStringLiteral("bbb")} << QStringList{times(QStringLiteral(" "), 30)}
         << QString();
     QTest::newRow("only blanks") << times(QStringLiteral(" \r\n"), 10) << 10 << times(QStringLiteral(" \r\n"), 10)
                                  << QStringList() << QStringList() << QString();
     QTest::newRow("leading and trailing blanks of a long text")
         << QStringLiteral("\r\n  aaaa bbbb\r\n") << 6 << QStringLiteral("\r\n  ")
-        << QStringList {QStringLiteral("aaaa"), QStringLiteral("bbbb")} << QStringList {QStringLiteral(" ")}
+        << QStringList{QStringLiteral("aaaa"), QStringLiteral("bbbb")} << QStringList{QStringLiteral(" ")}
         << QStringLiteral("\r\n");
     QTest::newRow("a no-break space holds words together")
         << QStringLiteral("ab\u00A0cd ef") << 6 << QString()
-        << QStringList {QStringLiteral("ab\u00A0cd"), QStringLiteral("ef")} << QStringList {QStringLiteral(" ")}
+        << QStringList{QStringLiteral("ab\u00A0cd"), QStringLiteral("ef")} << QStringList{QStringLiteral(" ")}
         << QString();
     // The limit falls after "e" or after its first mark: the cut moves back
     // before the letter.
     QTest::newRow("decomposed letter at the cut, after its base")
         << (QStringLiteral("abcd") + ecircAcute + QStringLiteral("fg")) << 5 << QString()
-        << QStringList {QStringLiteral("abcd"), ecircAcute + QStringLiteral("fg")} << QStringList {QString()}
+        << QStringList{QStringLiteral("abcd"), ecircAcute + QStringLiteral("fg")} << QStringList{QString()}
         << QString();
     QTest::newRow("decomposed letter at the cut, after its first mark")
         << (QStringLiteral("abc") + ecircAcute + QStringLiteral("fg")) << 5 << QString()
-        << QStringList {QStringLiteral("abc"), ecircAcute + QStringLiteral("fg")} << QStringList {QString()}
-        << QString();
+        << QStringList{QStringLiteral("abc"), ecircAcute + QStringLiteral("fg")} << QStringList{QString()} << QString();
     QTest::newRow("surrogate pair at the cut")
         << (QStringLiteral("abcd") + grin + QStringLiteral("xyz")) << 5 << QString()
-        << QStringList {QStringLiteral("abcd"), grin + QStringLiteral("xyz")} << QStringList {QString()} << QString();
+        << QStringList{QStringLiteral("abcd"), grin + QStringLiteral("xyz")} << QStringList{QString()} << QString();
     QTest::newRow("a limit smaller than one character takes it whole")
-        << (grin + grin) << 1 << QString() << QStringList {grin, grin} << QStringList {QString()} << QString();
+        << (grin + grin) << 1 << QString() << QStringList{grin, grin} << QStringList{QString()} << QString();
 }
 
 void TestCutting::cut()
@@ -147,8 +144,8 @@ void TestCutting::joinsTranslationsLikeTheText()
 {
     const QString text = QStringLiteral("\r\nHello there.\r\n\r\nGood day. Bye\r\n");
     const TextCut cut = CutText(text, 12);
-    QCOMPARE(cut.pieces, (QStringList {QStringLiteral("Hello there."), QStringLiteral("Good day."),
-                                       QStringLiteral("Bye")}));
+    QCOMPARE(cut.pieces,
+             (QStringList{QStringLiteral("Hello there."), QStringLiteral("Good day."), QStringLiteral("Bye")}));
     QCOMPARE(cut.join({QStringLiteral("Xin chào."), QStringLiteral("Chúc một ngày tốt."), QStringLiteral("Tạm biệt")}),
              QStringLiteral("\r\nXin chào.\r\n\r\nChúc một ngày tốt. Tạm biệt\r\n"));
 }
@@ -168,9 +165,18 @@ void TestCutting::randomTextsKeepTheRules_data()
 void TestCutting::randomTextsKeepTheRules()
 {
     QFETCH(int, limit);
-    const QStringList atoms {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral("\r\n"),
-                             QStringLiteral("."), QStringLiteral("?"), QStringLiteral("\t"), QStringLiteral("\u00A0"),
-                             ecircAcute, grin, QStringLiteral("o\u031B"), QStringLiteral("\u2026")};
+    const QStringList atoms{QStringLiteral("a"),
+                            QStringLiteral("b"),
+                            QStringLiteral(" "),
+                            QStringLiteral("\r\n"),
+                            QStringLiteral("."),
+                            QStringLiteral("?"),
+                            QStringLiteral("\t"),
+                            QStringLiteral("\u00A0"),
+                            ecircAcute,
+                            grin,
+                            QStringLiteral("o\u031B"),
+                            QStringLiteral("\u2026")};
     QRandomGenerator random(20261212 + limit);
     for (int round = 0; round < 400; ++round) {
         QString text;

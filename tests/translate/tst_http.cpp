@@ -48,8 +48,8 @@ class TestHttp : public QObject
                                 bool english = true)
     {
         ConfigureRequest(http, base);
-        const TranslationRequest request = BuildTranslationRequest(base, text, english ? "en" : "vi",
-                                                                   english ? "vi" : "en");
+        const TranslationRequest request =
+            BuildTranslationRequest(base, text, english ? "en" : "vi", english ? "vi" : "en");
         QByteArray out;
         try {
             if (request.post)
@@ -110,12 +110,18 @@ void TestHttp::getRequestBytes()
                                 "Content-Type: application/x-www-form-urlencoded\r\n"
                                 "Cache-control: no-cache\r\n"
                                 "Pragma: no-cache\r\n"
-                                "Host: " + host + "\r\n"
-                                "Accept: */*\r\n"
-                                "Accept-Language: en\r\n"
-                                "Referer: " + server.baseUrl().toLatin1() + "\r\n"
-                                "User-Agent: " + QByteArray(UserAgent) + "\r\n"
-                                "\r\n";
+                                "Host: "
+                                + host
+                                + "\r\n"
+                                  "Accept: */*\r\n"
+                                  "Accept-Language: en\r\n"
+                                  "Referer: "
+                                + server.baseUrl().toLatin1()
+                                + "\r\n"
+                                  "User-Agent: "
+                                + QByteArray(UserAgent)
+                                + "\r\n"
+                                  "\r\n";
     QCOMPARE(server.lastRequest(), expected);
 }
 
@@ -130,15 +136,24 @@ void TestHttp::postRequestBytes()
     const QByteArray expected = "POST /translate_a/single HTTP/1.1\r\n"
                                 "Connection: keep-alive\r\n"
                                 "Content-Type: application/x-www-form-urlencoded\r\n"
-                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                                "Cache-control: no-cache\r\n"
-                                "Pragma: no-cache\r\n"
-                                "Host: " + host + "\r\n"
-                                "Accept: */*\r\n"
-                                "Accept-Language: en\r\n"
-                                "Referer: " + server.baseUrl().toLatin1() + "\r\n"
-                                "User-Agent: " + QByteArray(UserAgent) + "\r\n"
-                                "\r\n" + body;
+                                "Content-Length: "
+                                + QByteArray::number(body.size())
+                                + "\r\n"
+                                  "Cache-control: no-cache\r\n"
+                                  "Pragma: no-cache\r\n"
+                                  "Host: "
+                                + host
+                                + "\r\n"
+                                  "Accept: */*\r\n"
+                                  "Accept-Language: en\r\n"
+                                  "Referer: "
+                                + server.baseUrl().toLatin1()
+                                + "\r\n"
+                                  "User-Agent: "
+                                + QByteArray(UserAgent)
+                                + "\r\n"
+                                  "\r\n"
+                                + body;
     QCOMPARE(server.lastRequest(), expected);
 }
 
@@ -152,7 +167,8 @@ void TestHttp::hostHeader_data()
     QTest::newRow("IPv4 and port") << QByteArray("http://127.0.0.1:5000/") << QByteArray("127.0.0.1:5000");
     QTest::newRow("IPv6") << QByteArray("https://[2001:db8::1]/x") << QByteArray("[2001:db8::1]");
     QTest::newRow("IPv6 and port") << QByteArray("http://[::1]:8080/x") << QByteArray("[::1]:8080");
-    QTest::newRow("international name") << QByteArray("https://b%C3%BCcher.example/") << QByteArray("xn--bcher-kva.example");
+    QTest::newRow("international name") << QByteArray("https://b%C3%BCcher.example/")
+                                        << QByteArray("xn--bcher-kva.example");
 }
 
 void TestHttp::hostHeader()
@@ -181,13 +197,19 @@ void TestHttp::cookiesAndOneConnection()
                                 "Content-Type: application/x-www-form-urlencoded\r\n"
                                 "Cache-control: no-cache\r\n"
                                 "Pragma: no-cache\r\n"
-                                "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"
-                                "Accept: */*\r\n"
-                                "Accept-Language: en\r\n"
-                                "Referer: " + server.baseUrl().toLatin1() + "\r\n"
-                                "User-Agent: " + QByteArray(UserAgent) + "\r\n"
-                                "Cookie: NID=abc123\r\n"
-                                "\r\n";
+                                "Host: 127.0.0.1:"
+                                + QByteArray::number(server.port())
+                                + "\r\n"
+                                  "Accept: */*\r\n"
+                                  "Accept-Language: en\r\n"
+                                  "Referer: "
+                                + server.baseUrl().toLatin1()
+                                + "\r\n"
+                                  "User-Agent: "
+                                + QByteArray(UserAgent)
+                                + "\r\n"
+                                  "Cookie: NID=abc123\r\n"
+                                  "\r\n";
     QCOMPARE(requests[2], expected);
     QCOMPARE(server.connectionsAccepted(), 1);
     // A GET after a POST is a plain GET again.
@@ -249,16 +271,15 @@ void TestHttp::failures_data()
     early.behaviour = Reply::CloseEarly;
     early.earlyCloseAfter = 7;
     QTest::newRow("closed early") << early << "Connection Closed Gracefully." << QByteArray("[[[\"par");
-    QTest::newRow("closed without reply") << Reply::withBehaviour(Reply::CloseWithoutReply)
-                                          << "Connection Closed Gracefully." << QByteArray();
+    QTest::newRow("closed without reply")
+        << Reply::withBehaviour(Reply::CloseWithoutReply) << "Connection Closed Gracefully." << QByteArray();
     QTest::newRow("reset") << Reply::withBehaviour(Reply::Reset) << "Socket Error # 10054\r\nConnection reset by peer."
                            << QByteArray();
     QTest::newRow("403") << Reply(403, "Forbidden", "<html>no</html>") << "HTTP/1.1 403 Forbidden" << QByteArray();
     QTest::newRow("429") << Reply(429, "Too Many Requests", "slow down") << "HTTP/1.1 429 Too Many Requests"
                          << QByteArray();
-    QTest::newRow("redirect not followed")
-        << Reply(302, "Found").header("Location", "http://127.0.0.1:1/elsewhere") << "HTTP/1.1 302 Found"
-        << QByteArray();
+    QTest::newRow("redirect not followed") << Reply(302, "Found").header("Location", "http://127.0.0.1:1/elsewhere")
+                                           << "HTTP/1.1 302 Found" << QByteArray();
     Reply huge = Reply::text(QByteArray(1 << 20, 'x'));
     huge.bodyRepeat = 40; // 40 MiB
     QTest::newRow("too large") << huge << "Reply too large." << QByteArray();
@@ -267,8 +288,8 @@ void TestHttp::failures_data()
     cutInHead.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
     cutInHead.closeConnection = true;
     QTest::newRow("closed during the headers") << cutInHead << "Connection Closed Gracefully." << QByteArray();
-    QTest::newRow("status line kept as received") << Reply(403, "Forbidden ") << "HTTP/1.1 403 Forbidden "
-                                                  << QByteArray();
+    QTest::newRow("status line kept as received")
+        << Reply(403, "Forbidden ") << "HTTP/1.1 403 Forbidden " << QByteArray();
 
     Reply hugeLine;
     hugeLine.raw = "HTTP/1.1 200 OK\r\nX-Flood: " + QByteArray(10 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\n[]";
@@ -342,47 +363,63 @@ void TestHttp::failureForOutcome_data()
     QTest::newRow("complete") << done << QString() << false;
     QTest::newRow("complete, 299") << with([](HttpOutcome &o) { o.status = 299; }) << QString() << false;
     QTest::newRow("aborted") << with([](HttpOutcome &o) { o.aborted = true; }) << "Operation aborted." << false;
-    QTest::newRow("aborted while left running")
-        << with([](HttpOutcome &o) { o.aborted = true; o.finished = false; o.idleTimedOut = true; })
-        << "Operation aborted." << false;
-    QTest::newRow("idle time-out") << with([](HttpOutcome &o) { o.finished = false; o.idleTimedOut = true; })
-                                   << timedOut << false;
+    QTest::newRow("aborted while left running") << with([](HttpOutcome &o) {
+        o.aborted = true;
+        o.finished = false;
+        o.idleTimedOut = true;
+    }) << "Operation aborted." << false;
+    QTest::newRow("idle time-out") << with([](HttpOutcome &o) {
+        o.finished = false;
+        o.idleTimedOut = true;
+    }) << timedOut << false;
     QTest::newRow("left running") << with([](HttpOutcome &o) { o.finished = false; }) << timedOut << false;
-    QTest::newRow("headers beyond the limit")
-        << with([](HttpOutcome &o) {
-               o.result = CURLE_WRITE_ERROR;
-               o.headersComplete = false;
-               o.headersTooLarge = true;
-           })
-        << "Reply headers too large." << true;
-    QTest::newRow("header line beyond the library's limit")
-        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.headersComplete = false; })
-        << "Reply headers too large." << true;
-    QTest::newRow("out of memory before sending")
-        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.requestSize = 0; o.headersComplete = false; })
-        << QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) << false;
-    QTest::newRow("out of memory after the headers")
-        << with([](HttpOutcome &o) { o.result = CURLE_OUT_OF_MEMORY; o.errorText = "no memory for the body"; })
-        << "no memory for the body" << false;
-    QTest::newRow("done without the blank line") << with([](HttpOutcome &o) { o.headersComplete = false; }) << closed
-                                                 << false;
-    QTest::newRow("403") << with([](HttpOutcome &o) { o.status = 403; o.statusLine = "HTTP/1.1 403 Forbidden"; })
-                         << "HTTP/1.1 403 Forbidden" << true;
-    QTest::newRow("status line as received")
-        << with([](HttpOutcome &o) { o.status = 429; o.statusLine = "HTTP/1.0 429 Slow down "; })
-        << "HTTP/1.0 429 Slow down " << true;
-    QTest::newRow("redirect") << with([](HttpOutcome &o) { o.status = 300; o.statusLine = "HTTP/1.1 300 Choices"; })
-                              << "HTTP/1.1 300 Choices" << true;
-    QTest::newRow("reply beyond the limit")
-        << with([](HttpOutcome &o) { o.result = CURLE_WRITE_ERROR; o.replyTooLarge = true; }) << "Reply too large."
-        << false;
-    QTest::newRow("write refused otherwise")
-        << with([](HttpOutcome &o) { o.result = CURLE_WRITE_ERROR; o.errorText = "Failure writing output"; })
-        << "Failure writing output" << false;
+    QTest::newRow("headers beyond the limit") << with([](HttpOutcome &o) {
+        o.result = CURLE_WRITE_ERROR;
+        o.headersComplete = false;
+        o.headersTooLarge = true;
+    }) << "Reply headers too large." << true;
+    QTest::newRow("header line beyond the library's limit") << with([](HttpOutcome &o) {
+        o.result = CURLE_OUT_OF_MEMORY;
+        o.headersComplete = false;
+    }) << "Reply headers too large." << true;
+    QTest::newRow("out of memory before sending") << with([](HttpOutcome &o) {
+        o.result = CURLE_OUT_OF_MEMORY;
+        o.requestSize = 0;
+        o.headersComplete = false;
+    }) << QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY))
+                                                  << false;
+    QTest::newRow("out of memory after the headers") << with([](HttpOutcome &o) {
+        o.result = CURLE_OUT_OF_MEMORY;
+        o.errorText = "no memory for the body";
+    }) << "no memory for the body" << false;
+    QTest::newRow("done without the blank line")
+        << with([](HttpOutcome &o) { o.headersComplete = false; }) << closed << false;
+    QTest::newRow("403") << with([](HttpOutcome &o) {
+        o.status = 403;
+        o.statusLine = "HTTP/1.1 403 Forbidden";
+    }) << "HTTP/1.1 403 Forbidden"
+                         << true;
+    QTest::newRow("status line as received") << with([](HttpOutcome &o) {
+        o.status = 429;
+        o.statusLine = "HTTP/1.0 429 Slow down ";
+    }) << "HTTP/1.0 429 Slow down " << true;
+    QTest::newRow("redirect") << with([](HttpOutcome &o) {
+        o.status = 300;
+        o.statusLine = "HTTP/1.1 300 Choices";
+    }) << "HTTP/1.1 300 Choices"
+                              << true;
+    QTest::newRow("reply beyond the limit") << with([](HttpOutcome &o) {
+        o.result = CURLE_WRITE_ERROR;
+        o.replyTooLarge = true;
+    }) << "Reply too large." << false;
+    QTest::newRow("write refused otherwise") << with([](HttpOutcome &o) {
+        o.result = CURLE_WRITE_ERROR;
+        o.errorText = "Failure writing output";
+    }) << "Failure writing output" << false;
     QTest::newRow("host not found") << failed(CURLE_COULDNT_RESOLVE_HOST) << "Socket Error # 11001\r\nHost not found."
                                     << false;
-    QTest::newRow("proxy not found") << failed(CURLE_COULDNT_RESOLVE_PROXY)
-                                     << "Socket Error # 11001\r\nHost not found." << false;
+    QTest::newRow("proxy not found") << failed(CURLE_COULDNT_RESOLVE_PROXY) << "Socket Error # 11001\r\nHost not found."
+                                     << false;
     QTest::newRow("library time-out") << failed(CURLE_OPERATION_TIMEDOUT) << timedOut << false;
     QTest::newRow("nothing received") << failed(CURLE_GOT_NOTHING) << closed << false;
     QTest::newRow("part of the body") << with([](HttpOutcome &o) { o.result = CURLE_PARTIAL_FILE; }) << closed << false;
@@ -408,29 +445,32 @@ void TestHttp::failureForOutcome_data()
         }
     }
     QTest::newRow("received nothing, no error number") << failed(CURLE_RECV_ERROR) << closed << false;
-    QTest::newRow("send failed, no error number")
-        << with([](HttpOutcome &o) { o.result = CURLE_SEND_ERROR; o.errorText = "Send failure: Broken pipe"; })
-        << "Send failure: Broken pipe" << false;
-    QTest::newRow("unknown error number") << failed(CURLE_RECV_ERROR, EIO)
-                                          << QString::fromUtf8(curl_easy_strerror(CURLE_RECV_ERROR)) << false;
+    QTest::newRow("send failed, no error number") << with([](HttpOutcome &o) {
+        o.result = CURLE_SEND_ERROR;
+        o.errorText = "Send failure: Broken pipe";
+    }) << "Send failure: Broken pipe" << false;
+    QTest::newRow("unknown error number")
+        << failed(CURLE_RECV_ERROR, EIO) << QString::fromUtf8(curl_easy_strerror(CURLE_RECV_ERROR)) << false;
     QTest::newRow("tunnel refused") << with([](HttpOutcome &o) {
         o.result = CURLE_COULDNT_CONNECT;
         o.status = 0;
         o.connectStatus = 407;
         o.osErrno = ECONNREFUSED;
         o.statusLine = "HTTP/1.1 407 Proxy Authentication Required";
-    }) << "HTTP/1.1 407 Proxy Authentication Required" << true;
+    }) << "HTTP/1.1 407 Proxy Authentication Required"
+                                    << true;
     QTest::newRow("tunnel refused without a status line") << with([](HttpOutcome &o) {
         o.result = CURLE_RECV_ERROR;
         o.connectStatus = 502;
         o.statusLine.clear();
     }) << closed << false;
-    QTest::newRow("certificate refused")
-        << with([](HttpOutcome &o) { o.result = CURLE_PEER_FAILED_VERIFICATION; o.errorText = "SSL: no alternative"; })
-        << "SSL: no alternative" << false;
-    QTest::newRow("other failure, no description") << failed(CURLE_UNSUPPORTED_PROTOCOL)
-                                                   << QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL))
-                                                   << false;
+    QTest::newRow("certificate refused") << with([](HttpOutcome &o) {
+        o.result = CURLE_PEER_FAILED_VERIFICATION;
+        o.errorText = "SSL: no alternative";
+    }) << "SSL: no alternative" << false;
+    QTest::newRow("other failure, no description")
+        << failed(CURLE_UNSUPPORTED_PROTOCOL) << QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL))
+        << false;
 }
 
 void TestHttp::failureForOutcome()
@@ -647,9 +687,12 @@ void TestHttp::httpsVerification_data()
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<QString>("ca");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("trusted") << "server" << "ca.pem" << true;
-    QTest::newRow("unknown authority") << "server" << "other-ca.pem" << false;
-    QTest::newRow("wrong host name") << "wrong-host" << "ca.pem" << false;
+    QTest::newRow("trusted") << "server"
+                             << "ca.pem" << true;
+    QTest::newRow("unknown authority") << "server"
+                                       << "other-ca.pem" << false;
+    QTest::newRow("wrong host name") << "wrong-host"
+                                     << "ca.pem" << false;
 }
 
 void TestHttp::httpsVerification()

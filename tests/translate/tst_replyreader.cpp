@@ -40,7 +40,7 @@ ParsedReply documentReading(const QString &text)
     const ParsedReply known = ParseReply(text);
     if (!known.message.isEmpty() && known.message != ParseFailure)
         return known; // a known failure text, mapped before any reading
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     const QJsonArray top = document.array();
     if (error.error != QJsonParseError::NoError || !document.isArray() || top.isEmpty() || !top.at(0).isArray()) {
@@ -73,7 +73,7 @@ bool agree(const QString &text, QByteArray *failure)
     if (got.message == want.message && got.translation == want.translation)
         return true;
     *failure = "differs on: " + shown(text).toUtf8() + "\n   reader: " + shown(got.message + got.translation).toUtf8()
-        + "\n document: " + shown(want.message + want.translation).toUtf8();
+               + "\n document: " + shown(want.message + want.translation).toUtf8();
     return false;
 }
 
@@ -81,7 +81,7 @@ bool agree(const QString &text, QByteArray *failure)
 class ReplyGenerator
 {
 public:
-    explicit ReplyGenerator(quint32 seed) : m_random(seed) { }
+    explicit ReplyGenerator(quint32 seed) : m_random(seed) {}
 
     QByteArray reply()
     {
@@ -128,9 +128,34 @@ private:
     {
         QByteArray out = "\"";
         for (int i = int(m_random.bounded(8)); i > 0; --i) {
-            out += pick({"a", "Xin ch\xC3\xA0o", " ", "\\n", "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\r", "\\t",
-                         "\\u003c", "\\u00E0", "\\ud83d\\ude00", "\\ud800", "\\udc00x", "\\u12", "\\u12G4", "\\x",
-                         "\\'", "\\0", "\\\xC3\xA0", "\t", "\n", "\x01", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\\"});
+            out += pick({"a",
+                         "Xin ch\xC3\xA0o",
+                         " ",
+                         "\\n",
+                         "\\\"",
+                         "\\\\",
+                         "\\/",
+                         "\\b",
+                         "\\f",
+                         "\\r",
+                         "\\t",
+                         "\\u003c",
+                         "\\u00E0",
+                         "\\ud83d\\ude00",
+                         "\\ud800",
+                         "\\udc00x",
+                         "\\u12",
+                         "\\u12G4",
+                         "\\x",
+                         "\\'",
+                         "\\0",
+                         "\\\xC3\xA0",
+                         "\t",
+                         "\n",
+                         "\x01",
+                         "\xF0\x9F\x98\x80",
+                         "\xEF\xBF\xBF",
+                         "\\"});
         }
         return chance(97) ? out + "\"" : out;
     }
@@ -139,9 +164,33 @@ private:
     {
         if (chance(50))
             return QByteArray::number(qint64(m_random.generate64()) >> m_random.bounded(64));
-        return pick({"0", "-0", "01", "1.", ".5", "-", "1e", "1e5", "1E+2", "1e-2", "1.0", "1.5", "-1.000",
-                     "99999999999999999999", "9223372036854775807", "9223372036854775808", "1e308", "1e309",
-                     "1e-400", "0x10", "+1", "1.e3", "Infinity", "NaN", "-.1", "2e-", "0.0e0"});
+        return pick({"0",
+                     "-0",
+                     "01",
+                     "1.",
+                     ".5",
+                     "-",
+                     "1e",
+                     "1e5",
+                     "1E+2",
+                     "1e-2",
+                     "1.0",
+                     "1.5",
+                     "-1.000",
+                     "99999999999999999999",
+                     "9223372036854775807",
+                     "9223372036854775808",
+                     "1e308",
+                     "1e309",
+                     "1e-400",
+                     "0x10",
+                     "+1",
+                     "1.e3",
+                     "Infinity",
+                     "NaN",
+                     "-.1",
+                     "2e-",
+                     "0.0e0"});
     }
 
     QByteArray value(int depth)
@@ -275,8 +324,8 @@ void TestReplyReader::sameAsDocument_data()
     row("object key not a string", R"([[["x",{a:1}]]])");
     row("nesting 1024 deep", "[[[\"x\"]," + QByteArray(1022, '[') + QByteArray(1022, ']') + "]]");
     row("nesting 1025 deep", "[[[\"x\"]," + QByteArray(1023, '[') + QByteArray(1023, ']') + "]]");
-    row("objects nesting 1025 deep", "[[[\"x\"]," + QByteArray(1023, '{').replace("{", "{\"a\":") + "1"
-                                          + QByteArray(1023, '}') + "]]");
+    row("objects nesting 1025 deep",
+        "[[[\"x\"]," + QByteArray(1023, '{').replace("{", "{\"a\":") + "1" + QByteArray(1023, '}') + "]]");
     row("empty", "");
     row("only spaces", "   ");
     row("empty array", "[]");

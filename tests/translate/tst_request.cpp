@@ -46,8 +46,8 @@ void TestRequest::encode_data()
     QTest::newRow("empty") << "" << QByteArray("");
     QTest::newRow("stops at NUL") << QString::fromLatin1("ab\0cd", 5) << QByteArray("ab");
     QTest::newRow("unchanged set") << "!$'()*-.@_09AZaz" << QByteArray("!$'()*-.@_09AZaz");
-    QTest::newRow("escaped punctuation") << "\"#+/:;<>?[\\]^`{|}" << QByteArray(
-        "%22%23%2B%2F%3A%3B%3C%3E%3F%5B%5C%5D%5E%60%7B%7C%7D");
+    QTest::newRow("escaped punctuation") << "\"#+/:;<>?[\\]^`{|}"
+                                         << QByteArray("%22%23%2B%2F%3A%3B%3C%3E%3F%5B%5C%5D%5E%60%7B%7C%7D");
     QTest::newRow("outside the BMP") << QString::fromUtf8("😀") << QByteArray("%F0%9F%98%80");
 }
 
@@ -87,8 +87,8 @@ void TestRequest::request_data()
 
     const QByteArray base = "https://service.test/translate_a/single";
     QTest::newRow("hi") << "hi" << true << false << base + "?client=gtx&sl=en&tl=vi&dt=t&q=hi" << QByteArray();
-    QTest::newRow("Vietnamese to English") << "xin chào" << false << false
-                                           << base + "?client=gtx&sl=vi&tl=en&dt=t&q=xin+ch%C3%A0o" << QByteArray();
+    QTest::newRow("Vietnamese to English")
+        << "xin chào" << false << false << base + "?client=gtx&sl=vi&tl=en&dt=t&q=xin+ch%C3%A0o" << QByteArray();
     QTest::newRow("1959 letters: GET") << QString(1959, u'a') << true << false
                                        << base + "?client=gtx&sl=en&tl=vi&dt=t&q=" + QByteArray(1959, 'a')
                                        << QByteArray();
@@ -109,8 +109,8 @@ void TestRequest::request()
     QFETCH(bool, post);
     QFETCH(QByteArray, url);
     QFETCH(QByteArray, body);
-    const TranslationRequest r = BuildTranslationRequest("https://service.test", text, english ? "en" : "vi",
-                                                         english ? "vi" : "en");
+    const TranslationRequest r =
+        BuildTranslationRequest("https://service.test", text, english ? "en" : "vi", english ? "vi" : "en");
     QCOMPARE(r.post, post);
     QCOMPARE(r.url, url);
     QCOMPARE(r.body, body);
@@ -142,25 +142,44 @@ void TestRequest::parse_data()
     QTest::newRow("three segments")
         << R"([[["Xin chào. ","Hello. ",null,null,10],["Bạn khỏe không?\n","How are you?\n"],["Tạm biệt","Bye"]],null,"en"])"
         << QString::fromUtf8("Xin chào. Bạn khỏe không?\nTạm biệt") << "";
-    QTest::newRow("no segments") << "[[],null,\"en\"]" << "" << "";
-    QTest::newRow("romanization row skipped") << R"([[["Chào","Hi"],[null,null,"Chao"]]])" << QString::fromUtf8("Chào")
-                                              << "";
-    QTest::newRow("odd segments skipped") << R"([[5,"x",[],[7],["ok"]]])" << "ok" << "";
-    QTest::newRow("closed") << "Connection Closed Gracefully." << "" << "Internet Connection Closed.";
-    QTest::newRow("timed out") << "Socket Error # 10060\r\nConnection timed out." << ""
+    QTest::newRow("no segments") << "[[],null,\"en\"]"
+                                 << ""
+                                 << "";
+    QTest::newRow("romanization row skipped")
+        << R"([[["Chào","Hi"],[null,null,"Chao"]]])" << QString::fromUtf8("Chào") << "";
+    QTest::newRow("odd segments skipped") << R"([[5,"x",[],[7],["ok"]]])"
+                                          << "ok"
+                                          << "";
+    QTest::newRow("closed") << "Connection Closed Gracefully."
+                            << ""
+                            << "Internet Connection Closed.";
+    QTest::newRow("timed out") << "Socket Error # 10060\r\nConnection timed out."
+                               << ""
                                << "Connection timed out. ( Blocked? )";
-    QTest::newRow("forbidden") << "HTTP/1.1 403 Forbidden" << "" << "Translate Engine disabled, Please try again later.";
-    QTest::newRow("too many requests") << "HTTP/1.1 429 Too Many Requests" << ""
+    QTest::newRow("forbidden") << "HTTP/1.1 403 Forbidden"
+                               << ""
+                               << "Translate Engine disabled, Please try again later.";
+    QTest::newRow("too many requests") << "HTTP/1.1 429 Too Many Requests"
+                                       << ""
                                        << "Too many requests, Please try again later.";
-    QTest::newRow("known text in other case") << "connection closed gracefully." << "" << parseFailure;
-    QTest::newRow("known text with trailing space") << "HTTP/1.1 403 Forbidden " << "" << parseFailure;
-    QTest::newRow("refused") << "Socket Error # 10061\r\nConnection refused." << "" << parseFailure;
-    QTest::newRow("HTML page") << "<html><body>Sorry</body></html>" << "" << parseFailure;
-    QTest::newRow("object") << R"({"sentences":[]})" << "" << parseFailure;
-    QTest::newRow("empty") << "" << "" << parseFailure;
-    QTest::newRow("truncated JSON") << R"([[["Xin chào","Hello"],)" << "" << parseFailure;
-    QTest::newRow("empty array") << "[]" << "" << parseFailure;
-    QTest::newRow("element 0 not an array") << "[null,[[\"x\"]]]" << "" << parseFailure;
+    QTest::newRow("known text in other case") << "connection closed gracefully."
+                                              << "" << parseFailure;
+    QTest::newRow("known text with trailing space") << "HTTP/1.1 403 Forbidden "
+                                                    << "" << parseFailure;
+    QTest::newRow("refused") << "Socket Error # 10061\r\nConnection refused."
+                             << "" << parseFailure;
+    QTest::newRow("HTML page") << "<html><body>Sorry</body></html>"
+                               << "" << parseFailure;
+    QTest::newRow("object") << R"({"sentences":[]})"
+                            << "" << parseFailure;
+    QTest::newRow("empty") << ""
+                           << "" << parseFailure;
+    QTest::newRow("truncated JSON") << R"([[["Xin chào","Hello"],)"
+                                    << "" << parseFailure;
+    QTest::newRow("empty array") << "[]"
+                                 << "" << parseFailure;
+    QTest::newRow("element 0 not an array") << "[null,[[\"x\"]]]"
+                                            << "" << parseFailure;
     QTest::newRow("deep nesting") << QString(5000, u'[') + QString(5000, u']') << "" << parseFailure;
 }
 
@@ -183,8 +202,8 @@ void TestRequest::serviceUrl_data()
     QTest::newRow("no key") << QByteArray("[Connection]\r\nNoProxy=1\r\n") << google;
     QTest::newRow("local http") << QByteArray("[Connection]\r\nServiceUrl=http://127.0.0.1:8080\r\n")
                                 << "http://127.0.0.1:8080";
-    QTest::newRow("trailing slashes dropped") << QByteArray("[Connection]\r\nServiceUrl=https://mirror.example//\r\n")
-                                              << "https://mirror.example";
+    QTest::newRow("trailing slashes dropped")
+        << QByteArray("[Connection]\r\nServiceUrl=https://mirror.example//\r\n") << "https://mirror.example";
     QTest::newRow("path kept") << QByteArray("[connection]\r\nserviceurl=https://mirror.example/gt\r\n")
                                << "https://mirror.example/gt";
     QTest::newRow("not absolute") << QByteArray("[Connection]\r\nServiceUrl=mirror.example\r\n") << google;

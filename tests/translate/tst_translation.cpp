@@ -97,7 +97,8 @@ private slots:
 void TestTranslation::translationShown()
 {
     TfrmMain &window = m_main->start();
-    m_server->enqueue(Reply::text(R"([[["Xin chào. ","Hello. "],["Bạn khỏe không?\nTốt.","How are you?\nFine."]],null,"en"])"));
+    m_server->enqueue(
+        Reply::text(R"([[["Xin chào. ","Hello. "],["Bạn khỏe không?\nTốt.","How are you?\nFine."]],null,"en"])"));
     translate("Hello. How are you?\nFine.");
     QVERIFY(settled());
     QCOMPARE(window.GetPaneText(1), QString::fromUtf8("Xin chào. Bạn khỏe không?\r\nTốt."));
@@ -249,18 +250,20 @@ void TestTranslation::outcomes_data()
     cutInHead.closeConnection = true;
     QTest::newRow("POST closed during the headers") << cutInHead << true << "Internet Connection Closed.";
     QTest::newRow("POST 403 with a trailing space") << Reply(403, "Forbidden ") << true << parseFailure;
-    QTest::newRow("POST 403") << Reply(403, "Forbidden") << true << "Translate Engine disabled, Please try again later.";
-    QTest::newRow("POST 429") << Reply(429, "Too Many Requests") << true << "Too many requests, Please try again later.";
+    QTest::newRow("POST 403") << Reply(403, "Forbidden") << true
+                              << "Translate Engine disabled, Please try again later.";
+    QTest::newRow("POST 429") << Reply(429, "Too Many Requests") << true
+                              << "Too many requests, Please try again later.";
     QTest::newRow("POST reset") << Reply::withBehaviour(Reply::Reset) << true << parseFailure;
-    QTest::newRow("POST redirect") << Reply(301, "Moved Permanently").header("Location", "https://x.example/")
-                                   << true << parseFailure;
+    QTest::newRow("POST redirect") << Reply(301, "Moved Permanently").header("Location", "https://x.example/") << true
+                                   << parseFailure;
     QTest::newRow("HTML page") << Reply::text("<html><body>captcha</body></html>", "text/html") << false
                                << parseFailure;
     QTest::newRow("invalid UTF-8") << Reply::text("[[[\"ch\xC3\"]]]") << false << parseFailure;
     QTest::newRow("JSON object") << Reply::text("{\"a\":1}") << false << parseFailure;
     QTest::newRow("empty segment list") << Reply::text("[[],null,\"en\"]") << false << "";
-    QTest::newRow("failure text as a body") << Reply::text("Connection Closed Gracefully.") << false
-                                            << "Internet Connection Closed.";
+    QTest::newRow("failure text as a body")
+        << Reply::text("Connection Closed Gracefully.") << false << "Internet Connection Closed.";
     QTest::newRow("byte-order mark") << Reply::text("\xEF\xBB\xBF[[[\"ok\"]]]") << false << "ok";
 }
 

@@ -38,8 +38,8 @@ public:
 QByteArray q(const QByteArray &request)
 {
     const QByteArray line = TestServer::requestLine(request);
-    const QByteArray fields = line.startsWith("GET") ? line.mid(line.indexOf('?') + 1).split(' ').first()
-                                                     : TestServer::requestBody(request);
+    const QByteArray fields =
+        line.startsWith("GET") ? line.mid(line.indexOf('?') + 1).split(' ').first() : TestServer::requestBody(request);
     for (const QByteArray &field : fields.split('&')) {
         if (field.startsWith("q="))
             return field.mid(2);
