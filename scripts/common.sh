@@ -9,6 +9,7 @@ LEXORVIA_PACKAGES=(
   fonts-liberation2 fonts-wine
   poppler-utils
   lintian desktop-file-utils
+  clang-format
 )
 
 lexorvia_missing_packages() {
