@@ -68,7 +68,7 @@ bool writable(const QString &path)
 
 QString ChooseSettingsFileName(const QString &programFolder, const QString &userConfigFolder)
 {
-    const QString besideProgram = QDir(programFolder).filePath(QString::fromLatin1(SettingsBaseName));
+    QString besideProgram = QDir(programFolder).filePath(QString::fromLatin1(SettingsBaseName));
     if (writable(programFolder) || writable(besideProgram))
         return besideProgram;
     return QDir(userConfigFolder).filePath(QString::fromLatin1(SettingsBaseName));
@@ -77,7 +77,7 @@ QString ChooseSettingsFileName(const QString &programFolder, const QString &user
 QString LocateSettingsFile()
 {
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString path = ChooseSettingsFileName(QCoreApplication::applicationDirPath(), userFolder);
+    QString path = ChooseSettingsFileName(QCoreApplication::applicationDirPath(), userFolder);
     if (QFileInfo(path).absolutePath() == QDir(userFolder).absolutePath())
         QDir().mkpath(userFolder);
     return path;

@@ -333,7 +333,6 @@ void TfrmMain::FormCreate()
     // The main window's own creation step; the base form's walk has nothing to
     // do here (no panels).
     setWindowTitle(QStringLiteral("Lexorvia"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app.xpm")));
     QApplication::setApplicationName(QStringLiteral("Lexorvia"));
     SettingsFileName = LocateSettingsFile();
     TranslateBaseUrl = ReadServiceUrl(SettingsFileName);
