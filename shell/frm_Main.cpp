@@ -394,6 +394,8 @@ void TfrmMain::scheduleActivate()
 
 void TfrmMain::FormActivate()
 {
+    if (std::exchange(m_keepSourceOnActivation, false))
+        return; // a file just opened at start stays where the user asked for it
     if (Settings.AutoPaste)
         PasteFromClipboard(0, true);
 }
@@ -647,6 +649,7 @@ void TfrmMain::btnOpenClick()
 void TfrmMain::OpenIntoSource(const QString &path)
 {
     AppendFileText(E1, DecodeTextFile(ReadWholeFile(path)), *m_style);
+    m_keepSourceOnActivation = true;
 }
 
 void TfrmMain::btnSaveClick(int tag)

@@ -43,7 +43,9 @@ public:
     // (on activation, when AutoPaste is on).
     void PasteFromClipboard(int tag, bool automatic);
     // Adds a file to the end of the source pane as the Open button does; a file
-    // that cannot be read throws and leaves the pane as it was.
+    // that cannot be read throws and leaves the pane as it was. Used for the
+    // files named when the program starts: the activation that follows keeps
+    // them in the pane instead of pasting the clipboard over them.
     void OpenIntoSource(const QString &path);
 
     const QString &LastResultText() const { return m_lastResultText; }
@@ -152,6 +154,7 @@ private:
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;
+    bool m_keepSourceOnActivation = false;
     int m_checkingFromCode = 0;
     std::exception_ptr m_directionFailure;
 };

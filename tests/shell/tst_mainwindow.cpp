@@ -113,6 +113,7 @@ private slots:
     void automaticPaste();
     void automaticPasteAfterAResult_data();
     void automaticPasteAfterAResult();
+    void fileOpenedAtStartSurvivesActivation();
     void enterPressesTranslate();
 
     void fixtureRestoresWhatItReplaced();
@@ -727,6 +728,32 @@ int main(int argc, char **argv)
     Application app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A file named on the command line is opened before the window is first
+// activated; with automatic paste on, that activation must not put the
+// clipboard over it. Later activations paste as usual, and a file that could
+// not be read leaves automatic paste as it was.
+void TestMainWindow::fileOpenedAtStartSurvivesActivation()
+{
+    TfrmMain &window = m_main->start("[General]\r\nAutoPaste=1\r\n");
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QVERIFY(writeBytes(m_main->path("opened.txt"), "from the file"));
+    clipboard->setText("from the clipboard");
+    QEvent activate(QEvent::WindowActivate);
+
+    QVERIFY_THROWS_EXCEPTION(std::exception, window.OpenIntoSource(m_main->path("missing.txt")));
+    QCoreApplication::sendEvent(&window, &activate);
+    QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
+
+    window.SetPaneText(0, QString());
+    window.OpenIntoSource(m_main->path("opened.txt"));
+    QCoreApplication::sendEvent(&window, &activate);
+    QTest::qWait(20);
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("from the file"));
+
+    QCoreApplication::sendEvent(&window, &activate);
+    QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 }
 
 #include "tst_mainwindow.moc"
