@@ -182,11 +182,11 @@ void TfrmMain::createPaneButtons()
          [](TfrmMain &w, int t) { w.btnPasteClick(t); }},
         {"btnPrint", "print", "document-print", "Print", 0, 390, 16, [](TfrmMain &w, int) { w.btnPrintClick(); }},
     };
-    for (const Button &spec : buttons) {
+    for (const Button &entry : buttons) {
         QToolButton *button =
-            speedButton(spec.name, spec.icon, spec.themeIcon, QString::fromLatin1(spec.hint), spec.tag, spec.top);
-        button->setIconSize(QSize(spec.iconWidth, 16));
-        connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = spec.click] {
+            speedButton(entry.name, entry.icon, entry.themeIcon, QString::fromLatin1(entry.hint), entry.tag, entry.top);
+        button->setIconSize(QSize(entry.iconWidth, 16));
+        connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = entry.click] {
                     click(*this, button->property("Tag").toInt());
                 }));
     }
