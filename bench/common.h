@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +38,17 @@ inline void residentMiB(double &now, double &peak)
         else if (line.startsWith("VmHWM:"))
             peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
+}
+
+// `unit` repeated to exactly `size` characters (the last copy cut short).
+inline QString filled(const QString &unit, qsizetype size)
+{
+    QString text;
+    text.reserve(size + unit.size());
+    while (text.size() < size)
+        text += unit;
+    text.truncate(size);
+    return text;
 }
 
 } // namespace bench

@@ -9,16 +9,6 @@
 
 namespace {
 
-QString filled(const QString &unit, qsizetype size)
-{
-    QString text;
-    text.reserve(size + unit.size());
-    while (text.size() < size)
-        text += unit;
-    text.truncate(size);
-    return text;
-}
-
 // CPU time of this thread, in milliseconds: unlike the wall clock, it does
 // not grow when other programs share the processor.
 double threadCpuMs()
@@ -39,11 +29,12 @@ int main()
         QString text;
     } cases[] = {
         {"paragraphs of prose",
-         filled(QStringLiteral("The quick brown fox jumps over the lazy dog. It was not amused at all!\r\n"), size)},
-        {"one paragraph of sentences", filled(QStringLiteral("Xin chào thế giới; đây là một câu dài. "), size)},
-        {"words without sentence ends", filled(QStringLiteral("lorem ipsum dolor sit amet "), size)},
-        {"no blanks at all", filled(QStringLiteral("abcdefghij"), size)},
-        {"decomposed letters, no blanks", filled(QStringLiteral("e\u0302\u0301o\u031Ba\u0300"), size)},
+         bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. It was not amused at all!\r\n"),
+                       size)},
+        {"one paragraph of sentences", bench::filled(QStringLiteral("Xin chào thế giới; đây là một câu dài. "), size)},
+        {"words without sentence ends", bench::filled(QStringLiteral("lorem ipsum dolor sit amet "), size)},
+        {"no blanks at all", bench::filled(QStringLiteral("abcdefghij"), size)},
+        {"decomposed letters, no blanks", bench::filled(QStringLiteral("e\u0302\u0301o\u031Ba\u0300"), size)},
     };
     for (const auto &c : cases) {
         TextCut cut;

@@ -39,16 +39,6 @@
 
 namespace {
 
-QString repeated(const QString &piece, qsizetype size)
-{
-    QString text;
-    text.reserve(size + piece.size());
-    while (text.size() < size)
-        text += piece;
-    text.truncate(size);
-    return text;
-}
-
 // A reply of the service with the text cut into segments.
 QByteArray replyOf(const QString &text, qsizetype segment)
 {
@@ -79,7 +69,8 @@ int blockLayoutTimes()
     const qreal width = pane->viewport()->width();
     for (const bool words : {false, true}) {
         for (qsizetype size = 2048; size <= 65536; size *= 2) {
-            const QString text = words ? repeated(QStringLiteral("lorem ipsum dolor "), size) : QString(size, u'x');
+            const QString text =
+                words ? bench::filled(QStringLiteral("lorem ipsum dolor "), size) : QString(size, u'x');
             double best = 1e9, worst = 0;
             for (int round = 0; round < 3; ++round) {
                 QTextLayout layout(text, pane->document()->defaultFont());
@@ -139,21 +130,21 @@ int main(int argc, char **argv)
         if (which == "reply-x")
             text = QString(629146, u'x');
         else if (which == "reply-ab")
-            text = repeated(QStringLiteral("ab"), 2000000);
+            text = bench::filled(QStringLiteral("ab"), 2000000);
         else
-            text = repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
+            text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
         server.setDefaultReply(TestServer::Reply::text(replyOf(text, which == "reply-x" ? text.size() : 1000)));
         window.SetPaneText(0, QStringLiteral("hello"));
         auto *translate = window.findChild<QAbstractButton *>(QStringLiteral("btnTrans"));
         command = [translate] { translate->click(); };
     } else if (which == "set-words" || which == "set-source-words") {
         // The pane alone: the text of a reply shown without the request.
-        text = repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
+        text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
         if (which == "set-source-words")
             pane = source;
         command = [&window, &text, pane, source] { window.SetPaneText(pane == source ? 0 : 1, text); };
     } else if (which == "open-ab") {
-        text = repeated(QStringLiteral("ab"), 1800000);
+        text = bench::filled(QStringLiteral("ab"), 1800000);
         const QString path = dir.filePath(QStringLiteral("ab.txt"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size())

@@ -14,21 +14,7 @@ build=$2
 probe_module=$3
 settings_name=Zudadir2Evidivezav.ini
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() {
-  echo "ok: $*"
-}
-finish() {
-  if ((failures)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-  fi
-  exit 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lexorvia-install.XXXXXX") || exit 1
 tmp=$(realpath "$tmp")

@@ -15,21 +15,7 @@ build=$2
 program=$3
 version=$4
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() {
-  echo "ok: $*"
-}
-finish() {
-  if ((failures)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-  fi
-  exit 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
 
 if ! command -v dpkg-deb >/dev/null; then
   echo "SKIP: no dpkg-deb, so no Debian package can be built or checked on this system"

@@ -10,14 +10,7 @@
 set -u
 source_dir=$1
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() {
-  echo "ok: $*"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lexorvia-scripts.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -102,7 +95,4 @@ $([[ -e $tmp/log/started ]] && echo yes || echo no)"
   fi
 fi
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
+finish

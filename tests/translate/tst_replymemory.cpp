@@ -4,6 +4,7 @@
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
+#include "support/Memory.h"
 #include "support/TestServer.h"
 
 #include <QElapsedTimer>
@@ -49,26 +50,7 @@ private slots:
     void largestReplies();
 };
 
-namespace {
-
-// Resident memory of this process (VmRSS) and its peak (VmHWM), in bytes.
-bool residentBytes(qint64 &now, qint64 &peak)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    now = peak = -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const qint64 kib = line.mid(6).trimmed().split(' ').first().toLongLong();
-        if (line.startsWith("VmRSS:"))
-            now = kib << 10;
-        else if (line.startsWith("VmHWM:"))
-            peak = kib << 10;
-    }
-    return now > 0 && peak > 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 void TestReplyMemory::initTestCase()
 {

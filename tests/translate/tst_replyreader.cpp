@@ -1,3 +1,4 @@
+#include "support/Memory.h"
 #include "translate/ReplyParser.h"
 
 #include <QDir>
@@ -244,23 +245,6 @@ private:
 
     QRandomGenerator m_random;
 };
-
-// Resident memory of this process (VmRSS) and its peak (VmHWM), in bytes.
-bool residentBytes(qint64 &now, qint64 &peak)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    now = peak = -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const qint64 kib = line.mid(6).trimmed().split(' ').first().toLongLong();
-        if (line.startsWith("VmRSS:"))
-            now = kib << 10;
-        else if (line.startsWith("VmHWM:"))
-            peak = kib << 10;
-    }
-    return now > 0 && peak > 0;
-}
 
 // A reply of about `size` bytes: `head`, `unit` repeated, `tail`.
 QByteArray repeated(qsizetype size, const QByteArray &head, const QByteArray &unit, const QByteArray &tail)

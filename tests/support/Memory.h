@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+
+// Resident memory of this process (VmRSS) and its peak (VmHWM), in bytes.
+inline bool residentBytes(qint64 &now, qint64 &peak)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    now = peak = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const qint64 kib = line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith("VmRSS:"))
+            now = kib << 10;
+        else if (line.startsWith("VmHWM:"))
+            peak = kib << 10;
+    }
+    return now > 0 && peak > 0;
+}
