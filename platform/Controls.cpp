@@ -1,10 +1,68 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemModel>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QValidator>
 
 #include <utility>
+
+void ShortcutHint::setKeys(QWidget *button, const QKeySequence &keys)
+{
+    m_keys = keys;
+    compose(button);
+}
+
+void ShortcutHint::toolTipChanged(QWidget *button)
+{
+    if (m_composing)
+        return;
+    m_hint = button->toolTip();
+    compose(button);
+}
+
+void ShortcutHint::compose(QWidget *button)
+{
+    const QScopedValueRollback<bool> composing(m_composing, true);
+    if (m_keys.isEmpty())
+        button->setToolTip(m_hint);
+    else if (m_hint.isEmpty())
+        button->setToolTip(m_keys.toString(QKeySequence::NativeText));
+    else
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(m_hint, m_keys.toString(QKeySequence::NativeText)));
+}
+
+bool Button::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        m_hint.toolTipChanged(this);
+    return QPushButton::event(event);
+}
+
+SpeedButton::SpeedButton(QWidget *parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+}
+
+bool SpeedButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange) {
+        m_hint.toolTipChanged(this);
+        setAccessibleName(m_hint.hint()); // the button shows no text of its own
+    }
+    return QToolButton::event(event);
+}
+
+void SpeedButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
 
 namespace {
 

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 // Controls that publish their texts under the property names that language
@@ -28,13 +30,67 @@ public:
     using QLabel::QLabel;
 };
 
+// The hint of a button that a key presses: its tool tip is the hint followed
+// by the key's name, "Open (Ctrl+O)", however the hint is set (setToolTip, or
+// "Hint" from a language file), so a translated hint keeps naming the key. The
+// button calls toolTipChanged() on each QEvent::ToolTipChange.
+class ShortcutHint
+{
+public:
+    // The hint without the key's name.
+    const QString &hint() const { return m_hint; }
+    // The key named after the hint; an empty sequence names none.
+    void setKeys(QWidget *button, const QKeySequence &keys);
+    void toolTipChanged(QWidget *button);
+
+private:
+    void compose(QWidget *button);
+
+    QString m_hint;
+    QKeySequence m_keys;
+    bool m_composing = false;
+};
+
 class Button : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)
-    Q_PROPERTY(QString Hint READ toolTip WRITE setToolTip)
+    Q_PROPERTY(QString Hint READ hint WRITE setToolTip)
 public:
     using QPushButton::QPushButton;
+
+    QString hint() const { return m_hint.hint(); }
+    // The key that presses the button, named in its tool tip after the hint.
+    void setShortcutHint(const QKeySequence &keys) { m_hint.setKeys(this, keys); }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    ShortcutHint m_hint;
+};
+
+// A flat button that shows only a picture. Its hint is its tool tip (with the
+// name of its key, when it has one) and, alone, what a screen reader says.
+// With the keyboard focus it draws a frame in the palette's highlight colour
+// just inside its edge, whatever the style shows.
+class SpeedButton : public QToolButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Hint READ hint WRITE setToolTip)
+public:
+    explicit SpeedButton(QWidget *parent = nullptr);
+
+    QString hint() const { return m_hint.hint(); }
+    // The key that presses the button, named in its tool tip after the hint.
+    void setShortcutHint(const QKeySequence &keys) { m_hint.setKeys(this, keys); }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ShortcutHint m_hint;
 };
 
 class CheckBox : public QCheckBox

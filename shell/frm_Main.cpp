@@ -5,7 +5,9 @@
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
+#include "platform/Colours.h"
 #include "platform/Components.h"
+#include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
 #include "platform/IntegerText.h"
@@ -27,12 +29,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTimer>
-#include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -58,9 +61,6 @@ QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, int
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Maroon);
-    label->setPalette(palette);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -69,6 +69,23 @@ QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, int
 int rightEdge(const QWidget *widget)
 {
     return widget->x() + widget->width();
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// Whether a key press types text: a printable character, without Ctrl, Alt or
+// Meta (those are commands).
+bool typesText(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
 } // namespace
@@ -90,8 +107,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     createNotices();
     createMenus();
     createFileDialogs();
+    createShortcuts();
     arrangeTabOrder();
     connectCommands();
+    applyTextColours();
 
     FormCreate();
 }
@@ -145,10 +164,10 @@ void TfrmMain::createDirection()
 
 void TfrmMain::createCommandButtons()
 {
-    btnHelp = new QPushButton(glyph("help", "help-browser"), QStringLiteral("&Help"), this);
+    btnHelp = new Button(glyph("help", "help-browser"), QStringLiteral("&Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setGeometry(13, 489, 88, 25);
-    btnTrans = new QPushButton(glyph("translate", nullptr), QStringLiteral("&Translate"), this);
+    btnTrans = new Button(glyph("translate", nullptr), QStringLiteral("&Translate"), this);
     btnTrans->setObjectName(QStringLiteral("btnTrans"));
     btnTrans->setGeometry(373, 489, 113, 25);
     btnTrans->setDefault(true);
@@ -183,7 +202,7 @@ void TfrmMain::createPaneButtons()
         {"btnPrint", "print", "document-print", "Print", 0, 390, 16, [](TfrmMain &w, int) { w.btnPrintClick(); }},
     };
     for (const Button &entry : buttons) {
-        QToolButton *button =
+        SpeedButton *button =
             speedButton(entry.name, entry.icon, entry.themeIcon, QString::fromLatin1(entry.hint), entry.tag, entry.top);
         button->setIconSize(QSize(entry.iconWidth, 16));
         connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = entry.click] {
@@ -201,9 +220,6 @@ void TfrmMain::createNotices()
     QFont font = lbl1->font();
     font.setUnderline(true);
     lbl1->setFont(font);
-    QPalette palette = lbl1->palette();
-    palette.setColor(QPalette::WindowText, Navy);
-    lbl1->setPalette(palette);
     lbl1->move(248, 8);
     lbl1->adjustSize();
     lbl1->installEventFilter(this); // a click opens the product page
@@ -263,6 +279,68 @@ void TfrmMain::createFileDialogs()
         QStringLiteral("txt"));
 }
 
+void TfrmMain::createShortcuts()
+{
+    // Keys that work wherever the focus is in the window, the source pane
+    // included (Enter alone still starts a new line there); each presses its
+    // button, which names the key in its hint.
+    const auto press = [this](QAbstractButton *button, const QKeySequence &keys) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    };
+    const QKeySequence translate(Qt::CTRL | Qt::Key_Return);
+    press(btnTrans, translate);
+    press(btnTrans, QKeySequence(Qt::CTRL | Qt::Key_Enter)); // Enter on the keypad
+    btnTrans->setShortcutHint(translate);
+    btnTrans->setToolTip(QStringLiteral("Translate"));
+    press(btnHelp, QKeySequence(Qt::Key_F1));
+    btnHelp->setShortcutHint(QKeySequence(Qt::Key_F1));
+    btnHelp->setToolTip(QStringLiteral("Help"));
+    const std::pair<const char *, QKeySequence> paneKeys[] = {
+        {"btnOpen", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"btnSave2", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"btnSwap", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    };
+    for (const auto &[name, keys] : paneKeys) {
+        auto *button = findChild<SpeedButton *>(QLatin1String(name));
+        press(button, keys);
+        button->setShortcutHint(keys);
+    }
+    E2->installEventFilter(this); // typing in the result pane goes to the source pane
+}
+
+void TfrmMain::applyTextColours()
+{
+    // The labels are drawn on the window's background.
+    const QColor background = palette().color(backgroundRole());
+    const QColor caption = legibleColour(Maroon, background);
+    for (QLabel *label : {labFrom, labFromLang, labTo, labToLang})
+        setTextColour(label, caption);
+    setTextColour(lbl1, legibleColour(Navy, background));
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    TfrmRoot::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyTextColours();
+}
+
+bool TfrmMain::typeIntoSource(QKeyEvent *key)
+{
+    if (!typesText(*key))
+        return false;
+    E1->setFocus(Qt::OtherFocusReason);
+    // Typing goes in where the cursor is; a selection made for the last
+    // translation stays in the pane instead of being typed over.
+    QTextCursor cursor = E1->textCursor();
+    cursor.clearSelection();
+    E1->setTextCursor(cursor);
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(E1, &again);
+    return true;
+}
+
 void TfrmMain::arrangeTabOrder()
 {
     // Keyboard order: the panes, the direction, Help, Translate, then the
@@ -312,17 +390,15 @@ void TfrmMain::directionToggled(bool checked)
     }
 }
 
-QToolButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,
+SpeedButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,
                                    int tag, int top)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new SpeedButton(this);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(491, top, 25, 25);
-    button->setAutoRaise(true);
     button->setIcon(glyph(icon, themeIcon));
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(hint);
-    button->setAccessibleName(hint); // the button shows only a picture
+    button->setToolTip(hint); // also what a screen reader says: the button shows only a picture
     button->setProperty("Tag", tag);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -728,6 +804,8 @@ void TfrmMain::miAboutClick()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == E2 && event->type() == QEvent::KeyPress && typeIntoSource(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == lbl1 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
         && lbl1->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {

@@ -10,16 +10,17 @@
 #include <functional>
 #include <memory>
 
+class Button;
 class PopupMenu;
 class QAction;
 class QGroupBox;
 class QIcon;
+class QKeyEvent;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTextEdit;
-class QToolButton;
+class SpeedButton;
 class TRVStyle;
 class TRichView;
 class TRichViewEdit;
@@ -56,6 +57,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -67,8 +69,19 @@ private:
     void createNotices();
     void createMenus();
     void createFileDialogs();
+    // The window's keys (Ctrl+Return, Ctrl+O, Ctrl+S, Ctrl+Shift+S, F1), each
+    // pressing a button that names it in its hint, and typing from the result
+    // pane into the source pane.
+    void createShortcuts();
     void arrangeTabOrder();
     void connectCommands();
+    // The caption labels and the link in their colours, or, where the window's
+    // background is too dark for those, in lighter tints of them that stay
+    // legible; again whenever the palette changes.
+    void applyTextColours();
+    // A key typed into the result pane, which takes no typing, goes on in the
+    // source pane (the focus moves there); true when it did.
+    bool typeIntoSource(QKeyEvent *key);
     QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
                       const std::function<void()> &click);
     void directionToggled(bool checked);
@@ -125,7 +138,7 @@ private:
     void E1ContextPopup(QTextEdit *pane, const QPoint &pos);
 
     QTextEdit *pane(int tag) const;
-    QToolButton *speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint, int tag,
+    SpeedButton *speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint, int tag,
                              int top);
 
     TRVStyle *m_style = nullptr;
@@ -139,8 +152,8 @@ private:
     QGroupBox *rgDirection = nullptr;
     QRadioButton *rbEngToChn = nullptr;
     QRadioButton *rbChnToEng = nullptr;
-    QPushButton *btnHelp = nullptr;
-    QPushButton *btnTrans = nullptr;
+    Button *btnHelp = nullptr;
+    Button *btnTrans = nullptr;
     QLabel *lbl1 = nullptr;
     QStatusBar *Bar = nullptr;
     PopupMenu *pmTrans = nullptr;

@@ -191,8 +191,8 @@ void TestMainWindow::controls()
     for (const Expect &e : table) {
         auto *button = m_main->child<QToolButton>(e.name);
         QCOMPARE(button->geometry(), e.bounds);
-        QCOMPARE(button->toolTip(), QString::fromLatin1(e.hint));
-        QCOMPARE(button->accessibleName(), QString::fromLatin1(e.hint)); // read out by screen readers
+        QCOMPARE(button->property("Hint").toString(), QString::fromLatin1(e.hint)); // the tool tip may name a key
+        QCOMPARE(button->accessibleName(), QString::fromLatin1(e.hint));            // read out by screen readers
         QCOMPARE(button->property("Tag").toInt(), e.tag);
         QVERIFY2(!button->icon().pixmap(16, 16).isNull(), e.name);
     }
