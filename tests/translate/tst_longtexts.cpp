@@ -398,9 +398,12 @@ void TestLongTexts::escStops()
                                                         : QStringLiteral("Translation, please wait ... (2/5)"));
     }
 
+    // Typed where the user types: in the source pane.
+    QTextEdit *sourcePane = m_main->child<QTextEdit>("E1");
+    sourcePane->setFocus();
     QElapsedTimer timer;
     timer.start();
-    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(sourcePane, Qt::Key_Escape);
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     // Stopped at once: what had been shown stays, then the message.
     const QString stopped = QStringLiteral("Translation stopped.");
@@ -426,8 +429,9 @@ void TestLongTexts::escWhenIdle()
     TfrmMain &window = m_main->start();
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
-    m_main->child<QTextEdit>("E1")->setFocus();
-    QTest::keyClick(&window, Qt::Key_Escape);
+    QTextEdit *source = m_main->child<QTextEdit>("E1");
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Escape);
     QTest::qWait(50);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("source"));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("result"));
