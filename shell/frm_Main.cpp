@@ -624,6 +624,9 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
+    // The pieces and their translations are shown (or failed to show): they
+    // need not stay in memory.
+    m_pieces = PiecedText();
     // Whatever happened, Translate is usable again and the animation stops;
     // a failure to show the outcome is reported after that.
     btnTrans->setEnabled(true);

@@ -162,7 +162,7 @@ private:
     HttpClient m_http;
     std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
     QString SourceText;
-    PiecedText m_pieces; // of the translation under way or the last one
+    PiecedText m_pieces; // of the translation under way
     QShortcut *m_stopShortcut = nullptr;
     QString m_lastResultText;
     bool m_shown = false;

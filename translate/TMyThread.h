@@ -14,15 +14,16 @@
 #include <memory>
 #include <mutex>
 
-// The window's end of the hand-off. A message posted through it reaches the
-// window while the window exists and is dropped once it has gone.
+// The window's end of the hand-off of one run. A message posted through it
+// reaches the window until the window goes or the run is stopped (detach()),
+// and is dropped after that.
 class HandOff
 {
 public:
     explicit HandOff(QObject *receiver) : m_receiver(receiver) {}
 
     void post(int type);
-    void detach(); // the window is going away
+    void detach(); // the window is going away, or the run was stopped
     // Called by the window when a posted message arrives, before it looks at
     // it: marks the hand-off for race checkers, which cannot see the event
     // queue's own lock.
