@@ -199,9 +199,10 @@ struct HttpConnection::Impl
     // The part of the options that says how the server is reached: the proxy
     // and the trust store.
     void setProxyAndTrust(const HttpSettings &settings);
-    // Runs the transfer until it ends, is aborted or stalls for the idle time,
-    // and takes the handle off the multi handle again.
-    HttpOutcome transfer(const HttpSettings &settings);
+    // Runs the transfer until it ends, is aborted (abort(), or `stop` set) or
+    // stalls for the idle time, and takes the handle off the multi handle again.
+    HttpOutcome transfer(const HttpSettings &settings, const std::atomic<bool> *stop);
+    bool stopped(const std::atomic<bool> *stop) const { return aborted || (stop && *stop); }
     // Keeps the cookies of the last reply when it came from the service.
     void keepCookies(const HttpOutcome &outcome, const QUrl &target);
 };
@@ -250,14 +251,23 @@ void HttpConnection::abort()
         curl_multi_wakeup(d->multi);
 }
 
-void HttpConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out)
+void HttpConnection::wake()
 {
-    perform(settings, url, nullptr, out);
+    std::lock_guard<std::mutex> guard(d->wakeLock);
+    if (d->multi)
+        curl_multi_wakeup(d->multi);
 }
 
-void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out)
+void HttpConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
+                         const std::atomic<bool> *stop)
 {
-    perform(settings, url, &body, out);
+    perform(settings, url, nullptr, out, stop);
+}
+
+void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
+                          const std::atomic<bool> *stop)
+{
+    perform(settings, url, &body, out, stop);
 }
 
 void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
@@ -355,7 +365,7 @@ void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
     }
 }
 
-HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings)
+HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings, const std::atomic<bool> *stop)
 {
     HttpOutcome outcome;
     curl_multi_add_handle(multi, easy);
@@ -366,7 +376,7 @@ HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings)
             break;
         if (running == 0)
             break;
-        if (aborted)
+        if (stopped(stop))
             break;
         const qint64 queued = bytesLeavingSockets();
         if (queued != lastQueued) {
@@ -411,9 +421,9 @@ void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &t
 }
 
 void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
-                             QByteArray &out)
+                             QByteArray &out, const std::atomic<bool> *stop)
 {
-    if (d->aborted)
+    if (d->stopped(stop))
         throw AppError(QString::fromLatin1(HttpFailure::Aborted));
     if (!d->multi || !d->easy)
         throw AppError(QString::fromLatin1(HttpFailure::NotStarted));
@@ -422,13 +432,13 @@ void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url
     const QUrl target = QUrl::fromEncoded(url);
     curl_slist *headers = headerList(settings, url, body, d->cookiesFor(target));
     d->setOptions(settings, url, body, headers);
-    HttpOutcome outcome = d->transfer(settings);
+    HttpOutcome outcome = d->transfer(settings, stop);
     curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     d->out = nullptr;
     d->keepCookies(outcome, target);
 
-    outcome.aborted = d->aborted;
+    outcome.aborted = d->stopped(stop);
     const HttpFailureText failure = HttpFailureFor(outcome);
     if (failure.dropBody)
         out.clear();

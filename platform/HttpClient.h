@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // What a request starts from: the headers, the proxy, the trust store and the
@@ -34,7 +35,8 @@ struct HttpSettings
     // source, JSON-escaped (up to 6 bytes a character: \u003c), the
     // translation at most a few times the source, and some 100 bytes more a
     // segment (at most one segment per 2 characters): about 400 KB. 4 MiB
-    // leaves ten times that.
+    // leaves ten times that. Requests of more characters need it in
+    // proportion (the translation sets it from its own limit).
     qint64 maxReplyBytes = qint64(4) << 20;
 };
 
@@ -107,14 +109,26 @@ public:
     // ("HTTP/1.1 403 Forbidden"); bytes of the body that arrived before a
     // connection failure stay in `out`. Cookies the replies set are kept for
     // the connection's life and sent back where they belong.
-    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out);
-    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out);
+    //
+    // `stop`, when given, ends this request alone: once it holds true the
+    // request fails as an aborted one does (HttpFailure::Aborted), whether it
+    // was set before the request started or while it runs. The flag is the
+    // caller's; setting it does not reach the connection's later requests.
+    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
+             const std::atomic<bool> *stop = nullptr);
+    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
+              const std::atomic<bool> *stop = nullptr);
 
     // Ends the request under way (from any thread) and refuses new ones.
     void abort();
+    // Makes the request under way look at its stop flag at once instead of
+    // at its next sign of network activity; from any thread. Call it after
+    // setting the flag.
+    void wake();
 
 private:
     struct Impl;
-    void perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, QByteArray &out);
+    void perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, QByteArray &out,
+                 const std::atomic<bool> *stop);
     std::unique_ptr<Impl> d;
 };

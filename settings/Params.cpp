@@ -55,6 +55,7 @@ void ReadSettings(const QString &path, TParams &params)
     params.Port = ini.readString(connection, SettingsKey::Port, QString());
     params.UserName = ini.readString(connection, SettingsKey::UserName, QString());
     params.Password = ini.readString(connection, SettingsKey::Password, QString());
+    params.MaxRequestChars = ini.readInteger(connection, SettingsKey::MaxRequestChars, 0);
 }
 
 namespace {

@@ -26,4 +26,7 @@ inline constexpr QLatin1String Port("Port");
 inline constexpr QLatin1String UserName("UserName");
 inline constexpr QLatin1String Password("Password");
 inline constexpr QLatin1String ServiceUrl("ServiceUrl"); // read only: no dialog writes it
+// Read only: characters of text per request (the translation keeps it within
+// its own range).
+inline constexpr QLatin1String MaxRequestChars("MaxRequestChars");
 } // namespace SettingsKey

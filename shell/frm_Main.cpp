@@ -21,6 +21,7 @@
 #include "shell/untCommon.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
+#include "translate/TextCutting.h"
 #include "translate/TranslationRun.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     arrangeTabOrder();
     connectCommands();
     applyTextColours();
+    createStopShortcut();
 
     FormCreate();
 }
@@ -372,6 +374,16 @@ void TfrmMain::connectCommands()
     });
 }
 
+void TfrmMain::createStopShortcut()
+{
+    // Esc stops a translation under way; otherwise it does nothing here, as
+    // before.
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setObjectName(QStringLiteral("scStop"));
+    m_stopShortcut->setContext(Qt::WindowShortcut);
+    connect(m_stopShortcut, &QShortcut::activated, this, ErrorDisplay::guarded([this] { stopTranslation(); }));
+}
+
 void TfrmMain::directionToggled(bool checked)
 {
     // A click that checks a direction button; setting the check from code
@@ -631,11 +643,21 @@ bool TfrmMain::translating() const
 void TfrmMain::StartTranslation()
 {
     if (m_run->inFlight())
-        return; // one request at a time
+        return; // one translation at a time
     SourceText = textToTranslate();
     if (SourceText.isEmpty())
         return;
-    m_run->start([this] { return prepareTranslation(); });
+    // A text longer than the service takes in one request goes in pieces.
+    const int requestChars = RequestCharLimit(Settings.MaxRequestChars);
+    TextCut cut = CutText(SourceText, requestChars);
+    if (cut.pieces.isEmpty())
+        return; // a selection of blanks only
+    if (!manyRequestsAccepted(cut.pieces.size()))
+        return;
+    m_run->start([&] {
+        m_pieces = PiecedText(std::move(cut));
+        return prepareTranslation(requestChars);
+    });
 }
 
 QString TfrmMain::textToTranslate() const
@@ -644,9 +666,16 @@ QString TfrmMain::textToTranslate() const
     return text.isEmpty() ? GetPaneText(0) : text;
 }
 
-TranslationWork TfrmMain::prepareTranslation()
+bool TfrmMain::manyRequestsAccepted(qsizetype pieces)
 {
-    ShowPaneMessage(1, QStringLiteral("Translation, please wait ..."));
+    if (pieces <= PiecesWithoutAsking)
+        return true;
+    return ShowMsg(ManyRequestsQuestion(pieces), MsgQuestion) == MsgOk;
+}
+
+TranslationWork TfrmMain::prepareTranslation(int requestChars)
+{
+    ShowPaneMessage(1, m_pieces.waitText());
     E2->repaint(); // shown before the work goes on
     ConfigureRequest(m_http, TranslateBaseUrl);
     ImgLoad->setVisible(true);
@@ -655,13 +684,11 @@ TranslationWork TfrmMain::prepareTranslation()
     const bool english = Settings.Direction == 0;
     const QString en = QStringLiteral("en");
     const QString vi = QStringLiteral("vi");
-    return TranslationWork{
-        TranslateBaseUrl, m_http.settings(), {TranslationPiece{SourceText, english ? en : vi, english ? vi : en}}};
-}
-
-QString TfrmMain::ReplyStream()
-{
-    return DecodeReply(m_run->takeReply());
+    TranslationWork work{TranslateBaseUrl, m_http.settings(), {}};
+    work.settings.maxReplyBytes = ReplyLimitFor(requestChars);
+    for (const QString &piece : m_pieces.cut().pieces)
+        work.pieces.append(TranslationPiece{piece, english ? en : vi, english ? vi : en});
+    return work;
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
@@ -672,6 +699,9 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
+    // The pieces and their translations are shown (or failed to show): they
+    // need not stay in memory.
+    m_pieces = PiecedText();
     // Whatever happened, Translate is usable again and the animation stops;
     // a failure to show the outcome is reported after that.
     btnTrans->setEnabled(true);
@@ -686,32 +716,59 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
 
 void TfrmMain::TranslateOk()
 {
-    QString translation;
-    bool understood = false;
-    const bool shown = endTranslating([&] {
-        const ParsedReply reply = ParseReply(ReplyStream());
-        if (reply.message.isEmpty())
-            SetPaneText(1, reply.translation);
-        else
-            ShowPaneMessage(1, reply.message);
-        translation = reply.translation;
-        understood = reply.message.isEmpty();
-    });
-    if (!shown)
+    pieceArrived(true);
+}
+
+void TfrmMain::TranslateError()
+{
+    pieceArrived(false);
+}
+
+void TfrmMain::pieceArrived(bool ok)
+{
+    if (!m_run->inFlight())
+        return;
+    const ParsedReply reply = m_run->takeOutcome();
+    // A failed request shows its message, even an empty one; a reply that is
+    // no translation shows the message it gave.
+    if (!ok || !reply.message.isEmpty()) {
+        // The pieces translated before stay; the rest was not sent. Nothing
+        // goes to the clipboard.
+        if (endTranslating([&] { showEndedEarly(reply.message); }))
+            E2->setFocus();
+        return;
+    }
+    m_pieces.add(reply.translation);
+    if (!m_pieces.complete()) {
+        ShowPaneMessage(1, m_pieces.waitText());
+        return;
+    }
+    const QString translation = m_pieces.result();
+    if (!endTranslating([&] { SetPaneText(1, translation); }))
         return;
     // Only a translation goes to the clipboard, an empty one included; a
     // failure message leaves whatever the user had there.
-    if (Settings.AutoCopy && understood) {
+    if (Settings.AutoCopy) {
         m_lastResultText = translation;
         WriteClipboardText(translation);
     }
     E2->setFocus();
 }
 
-void TfrmMain::TranslateError()
+void TfrmMain::showEndedEarly(const QString &message)
 {
-    if (endTranslating([&] { ShowPaneMessage(1, ParseReply(ReplyStream()).message); }))
-        E2->setFocus();
+    if (m_pieces.arrived() == 0)
+        ShowPaneMessage(1, message); // the message alone, in one paragraph
+    else
+        SetPaneText(1, m_pieces.endedEarly(message));
+}
+
+void TfrmMain::stopTranslation()
+{
+    if (!m_run->inFlight())
+        return;
+    m_run->stop();
+    endTranslating([this] { showEndedEarly(QString::fromLatin1(StoppedMessage)); });
 }
 
 void TfrmMain::btnOpenClick()

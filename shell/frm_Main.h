@@ -2,6 +2,7 @@
 
 #include "forms/frm_Root.h"
 #include "platform/HttpClient.h"
+#include "translate/PiecedText.h"
 #include "translate/TranslationRun.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ class QIcon;
 class QKeyEvent;
 class QLabel;
 class QRadioButton;
+class QShortcut;
 class QStatusBar;
 class QTextEdit;
 class SpeedButton;
@@ -82,6 +84,7 @@ private:
     // A key typed into the result pane, which takes no typing, goes on in the
     // source pane (the focus moves there); true when it did.
     bool typeIntoSource(QKeyEvent *key);
+    void createStopShortcut();
     QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
                       const std::function<void()> &click);
     void directionToggled(bool checked);
@@ -103,13 +106,21 @@ private:
     // The selection of the source pane (its line ends as CR LF), or the whole
     // pane when nothing is selected.
     QString textToTranslate() const;
-    // What Translate does before the request goes: the waiting message, the
-    // request's headers, the animation; gives the request.
-    TranslationWork prepareTranslation();
+    // Whether the user wants a text of that many requests sent (asked only
+    // above PiecesWithoutAsking).
+    bool manyRequestsAccepted(qsizetype pieces);
+    // What Translate does before the requests go: the waiting message, the
+    // requests' headers, the animation; gives the requests, one a piece.
+    TranslationWork prepareTranslation(int requestChars);
     void TranslateOk();
     void TranslateError();
-    // The reply of the request that ended, decoded; taken from the run.
-    QString ReplyStream();
+    // A piece's outcome arrived (ok: its event was WM_TRANSLATE_OK): the next
+    // piece's progress, or the end of the translation.
+    void pieceArrived(bool ok);
+    // Esc: ends the translation under way, keeping what has arrived.
+    void stopTranslation();
+    // Shows the translations so far and the message that ends them early.
+    void showEndedEarly(const QString &message);
     // Shows a reply's outcome and leaves the translating state (Translate
     // usable again, no animation) whatever happens; a failure to show is
     // reported afterwards and gives false.
@@ -164,6 +175,8 @@ private:
     HttpClient m_http;
     std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
     QString SourceText;
+    PiecedText m_pieces; // of the translation under way
+    QShortcut *m_stopShortcut = nullptr;
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;

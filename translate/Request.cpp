@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "translate/QueryEncoding.h"
+#include "translate/TextCutting.h"
 
 void ConfigureRequest(HttpClient &http, const QString &baseUrl)
 {
@@ -33,4 +34,12 @@ TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString
         request.body = "client=gtx&dt=t&q=" + q + "&sl=" + sl + "&tl=" + tl;
     }
     return request;
+}
+
+qint64 ReplyLimitFor(int requestChars)
+{
+    const qint64 base = HttpSettings().maxReplyBytes;
+    if (requestChars <= DefaultMaxRequestChars)
+        return base;
+    return base * requestChars / DefaultMaxRequestChars;
 }

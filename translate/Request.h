@@ -24,5 +24,10 @@ struct TranslationRequest
     QByteArray body; // the form fields for a POST
 };
 
+// The longest reply accepted for a request of up to `requestChars`
+// characters: the client's default (sized for DefaultMaxRequestChars) up to
+// that many, and in proportion to the characters above.
+qint64 ReplyLimitFor(int requestChars);
+
 TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString &text, const QString &sourceLang,
                                            const QString &targetLang);

@@ -29,16 +29,16 @@ void HandOff::detach()
     m_receiver = nullptr;
 }
 
-void RunOutcomes::put(const QByteArray &reply)
+void RunOutcomes::put(const ParsedReply &outcome)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_replies.append(reply);
+    m_outcomes.append(outcome);
 }
 
-QByteArray RunOutcomes::take()
+ParsedReply RunOutcomes::take()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_replies.isEmpty() ? QByteArray() : m_replies.takeFirst();
+    return m_outcomes.isEmpty() ? ParsedReply() : m_outcomes.takeFirst();
 }
 
 TMyThread::TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes,
@@ -56,19 +56,18 @@ TMyThread::~TMyThread()
 
 void TMyThread::run()
 {
+    // The service limits the requests of an address: one at a time, and none
+    // after a piece that failed.
     for (const TranslationPiece &piece : std::as_const(FWork.pieces)) {
-        if (FOutcomes->cancelled()) {
-            FOutcomes->put(QByteArray("Operation aborted."));
-            FWnd->post(WM_TRANSLATE_ERROR);
-            continue;
-        }
-        DoWork(piece);
+        if (FOutcomes->stopped() || !DoWork(piece))
+            break;
     }
     RaceAnnotations::released(this);
 }
 
-void TMyThread::DoWork(const TranslationPiece &piece)
+bool TMyThread::DoWork(const TranslationPiece &piece)
 {
+    const std::atomic<bool> *stop = FOutcomes->stopFlag();
     QByteArray reply;
     int outcome = WM_TRANSLATE_OK;
     try {
@@ -76,7 +75,7 @@ void TMyThread::DoWork(const TranslationPiece &piece)
             BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang);
         if (!request.post) {
             try {
-                FHTTP->get(FWork.settings, request.url, reply);
+                FHTTP->get(FWork.settings, request.url, reply, stop);
             } catch (const std::exception &e) {
                 // A short text that fails is reported at once; the window then
                 // gets whatever arrived (normally nothing).
@@ -85,7 +84,7 @@ void TMyThread::DoWork(const TranslationPiece &piece)
             }
         } else {
             QByteArray local;
-            FHTTP->post(FWork.settings, request.url, request.body, local);
+            FHTTP->post(FWork.settings, request.url, request.body, local, stop);
             reply = local;
         }
     } catch (const std::exception &e) {
@@ -94,6 +93,10 @@ void TMyThread::DoWork(const TranslationPiece &piece)
         reply = QByteArray(e.what());
         outcome = WM_TRANSLATE_ERROR;
     }
-    FOutcomes->put(reply);
+    // Read here, off the window's thread: the window only shows the outcome.
+    const ParsedReply read = ParseReply(DecodeReply(reply));
+    reply.clear();
+    FOutcomes->put(read);
     FWnd->post(outcome);
+    return outcome == WM_TRANSLATE_OK && read.message.isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "translate/ReplyParser.h"
 #include "translate/TranslationRun.h"
 
 #include <QByteArray>
@@ -13,15 +14,16 @@
 #include <memory>
 #include <mutex>
 
-// The window's end of the hand-off. A message posted through it reaches the
-// window while the window exists and is dropped once it has gone.
+// The window's end of the hand-off of one run. A message posted through it
+// reaches the window until the window goes or the run is stopped (detach()),
+// and is dropped after that.
 class HandOff
 {
 public:
     explicit HandOff(QObject *receiver) : m_receiver(receiver) {}
 
     void post(int type);
-    void detach(); // the window is going away
+    void detach(); // the window is going away, or the run was stopped
     // Called by the window when a posted message arrives, before it looks at
     // it: marks the hand-off for race checkers, which cannot see the event
     // queue's own lock.
@@ -35,27 +37,30 @@ private:
     std::atomic<bool> m_detached{false};
 };
 
-// The replies of a run's pieces, left by the worker for the receiver in the
-// order of their events, and the run's cancel request. Shared by the run and
+// The outcomes of a run's pieces, left by the worker for the receiver in the
+// order of their events, and the run's stop request. Shared by the run and
 // its worker, which may outlive the run.
 class RunOutcomes
 {
 public:
-    void put(const QByteArray &reply);
-    QByteArray take(); // the oldest reply not yet taken; empty when none
-    void cancel() { m_cancelled = true; }
-    bool cancelled() const { return m_cancelled; }
+    void put(const ParsedReply &outcome);
+    ParsedReply take(); // the oldest outcome not yet taken; empty when none
+    // No further piece goes out and the request under way ends (the
+    // connection is woken separately).
+    void stop() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+    const std::atomic<bool> *stopFlag() const { return &m_stopped; }
 
 private:
     std::mutex m_lock;
-    QList<QByteArray> m_replies;
-    std::atomic<bool> m_cancelled{false};
+    QList<ParsedReply> m_outcomes;
+    std::atomic<bool> m_stopped{false};
 };
 
 // The requests of a run, on a thread of their own, one after another: each
-// piece's text is encoded and sent, its reply left in the outcomes and its
-// outcome posted to the window. It starts itself and frees itself when it
-// ends.
+// piece's text is encoded and sent, its reply read, the outcome left in the
+// outcomes and posted to the window. A piece that fails ends the run; so does
+// the run's stop request. It starts itself and frees itself when it ends.
 class TMyThread : public QThread
 {
     Q_OBJECT
@@ -68,7 +73,8 @@ protected:
     void run() override;
 
 private:
-    void DoWork(const TranslationPiece &piece);
+    // One piece; false when it failed.
+    bool DoWork(const TranslationPiece &piece);
 
     std::shared_ptr<HandOff> FWnd;
     std::shared_ptr<RunOutcomes> FOutcomes;

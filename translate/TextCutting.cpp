@@ -125,6 +125,13 @@ QString TextCut::join(const QStringList &parts) const
     return out;
 }
 
+int RequestCharLimit(qint64 configured)
+{
+    if (configured < MinMaxRequestChars || configured > MaxMaxRequestChars)
+        return DefaultMaxRequestChars;
+    return int(configured);
+}
+
 TextCut CutText(const QString &text, int limit)
 {
     limit = std::max(limit, 1);

@@ -10,6 +10,11 @@ inline constexpr int DefaultMaxRequestChars = 5000;
 inline constexpr int MinMaxRequestChars = 100;
 inline constexpr int MaxMaxRequestChars = 100000;
 
+// The limit in force for a value from the settings file: the value itself
+// when it lies from MinMaxRequestChars to MaxMaxRequestChars, otherwise (no
+// value, a word, a number out of that range) DefaultMaxRequestChars.
+int RequestCharLimit(qint64 configured);
+
 // A text cut into the pieces that go out one request each. Putting it back
 // together: lead + pieces[0] + joins[0] + pieces[1] + ... + pieces[n-1] +
 // trail gives the text again, character for character. The translations are

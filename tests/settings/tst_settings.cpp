@@ -34,6 +34,8 @@ private slots:
 
     void load_data();
     void load();
+    void loadMaxRequestChars_data();
+    void loadMaxRequestChars();
     void loadWithoutFileWritesNothing();
     void loadRefusesHugeFile();
 
@@ -139,6 +141,32 @@ void TestSettings::load()
     QCOMPARE(params.AutoCopy, autoCopy);
     QCOMPARE(params.NoProxy, noProxy);
     QCOMPARE(params.Address, QString());
+}
+
+void TestSettings::loadMaxRequestChars_data()
+{
+    // Read as the file holds it; which values count is the translation's
+    // business (0 stands for none).
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("value");
+    QTest::newRow("missing") << QByteArray("[Connection]\r\nNoProxy=1\r\n") << 0;
+    QTest::newRow("decimal") << QByteArray("[Connection]\r\nMaxRequestChars=7000\r\n") << 7000;
+    QTest::newRow("other case, blanks") << QByteArray("[connection]\r\nmaxrequestchars = 300 \r\n") << 300;
+    QTest::newRow("hexadecimal") << QByteArray("[Connection]\r\nMaxRequestChars=$FF\r\n") << 255;
+    QTest::newRow("negative") << QByteArray("[Connection]\r\nMaxRequestChars=-5\r\n") << -5;
+    QTest::newRow("word") << QByteArray("[Connection]\r\nMaxRequestChars=many\r\n") << 0;
+    QTest::newRow("beyond 32 bits") << QByteArray("[Connection]\r\nMaxRequestChars=99999999999\r\n") << 0;
+    QTest::newRow("wrong section") << QByteArray("[General]\r\nMaxRequestChars=7000\r\n") << 0;
+}
+
+void TestSettings::loadMaxRequestChars()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, value);
+    TParams params;
+    params.MaxRequestChars = 1234; // from an earlier load
+    ReadSettings(settingsWith(file), params);
+    QCOMPARE(params.MaxRequestChars, value);
 }
 
 void TestSettings::loadWithoutFileWritesNothing()

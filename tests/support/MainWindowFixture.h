@@ -25,7 +25,7 @@ namespace testsupport {
 //
 // While a fixture lives, error texts, message boxes and what the shell is
 // asked to open are recorded in its lists instead of being shown (a message
-// box answers 1); the program's settings start from their defaults and the
+// box answers boxAnswer, 1 unless a test sets it); the program's settings start from their defaults and the
 // settings file is in the fixture's own temporary folder. Its destructor
 // closes the window, then puts back every sink it replaced, the settings file
 // name and the service address as they were before it, also when a test ends
@@ -36,6 +36,7 @@ class MainWindowFixture
 public:
     QStringList errors;
     QList<QPair<QString, int>> boxes; // text and kind of each message box
+    int boxAnswer = 1;                // what every message box answers (1: OK, 2: Cancel)
     QList<QPair<QString, Shell::Window>> opened;
     // When set, the address the window's translations go to (in place of the
     // one the window finds when it is created).
@@ -48,7 +49,7 @@ public:
         m_errorSink = ErrorDisplay::setSink([this](const QString &text) { errors << text; });
         m_boxSink = MessageBoxes::setSink([this](const QString &text, int kind) {
             boxes.append({text, kind});
-            return 1;
+            return boxAnswer;
         });
         m_shellSink = Shell::setSink([this](const QString &target, Shell::Window w) { opened.append({target, w}); });
         Settings = TParams();

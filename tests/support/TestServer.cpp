@@ -33,6 +33,7 @@ struct TestServer::Shared
     int connections = 0;
     QList<Reply> queue;
     Reply defaultReply;
+    Responder responder;
     qint64 readRate = -1;
 };
 
@@ -223,17 +224,24 @@ private:
             m_continueSent = false;
 
             TestServer::Reply reply;
+            TestServer::Responder responder;
+            int index = 0;
             {
                 testsupport::Locker lock(m_shared->mutex);
                 m_shared->requests.append(request);
+                index = int(m_shared->requests.size()) - 1;
                 if (malformed)
                     reply = TestServer::Reply(400, "Bad Request");
                 else if (!m_shared->queue.isEmpty())
                     reply = m_shared->queue.takeFirst();
+                else if (m_shared->responder)
+                    responder = m_shared->responder;
                 else
                     reply = m_shared->defaultReply;
                 m_shared->changed.wakeAll();
             }
+            if (responder)
+                reply = responder(request, index);
             if (malformed)
                 reply.closeConnection = true;
             answer(reply, request.startsWith("HEAD "), clientCloses(request));
@@ -567,6 +575,12 @@ void TestServer::setDefaultReply(const Reply &reply)
     m_shared->defaultReply = reply;
 }
 
+void TestServer::setResponder(Responder responder)
+{
+    testsupport::Locker lock(m_shared->mutex);
+    m_shared->responder = std::move(responder);
+}
+
 void TestServer::setReadRate(qint64 bytesPerSecond)
 {
     testsupport::Locker lock(m_shared->mutex);
@@ -652,6 +666,24 @@ QByteArray TestServer::requestBody(const QByteArray &request)
 {
     const qsizetype end = headEnd(request);
     return end < 0 ? QByteArray() : request.mid(end + 4);
+}
+
+QString TestServer::queryText(const QByteArray &request)
+{
+    const QByteArray line = requestLine(request);
+    QByteArray fields = requestBody(request);
+    if (line.startsWith("GET ")) {
+        const QByteArray target = line.split(' ').value(1);
+        fields = target.mid(target.indexOf('?') + 1);
+    }
+    for (const QByteArray &field : fields.split('&')) {
+        if (field.startsWith("q=")) {
+            QByteArray value = field.mid(2);
+            value.replace('+', ' ');
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+        }
+    }
+    return QString();
 }
 
 QString TestServer::dataFile(const QString &name)

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A local HTTP/1.1 server for the translation tests. It listens on 127.0.0.1 on
@@ -79,6 +80,14 @@ public:
     // The answers.
     void enqueue(const Reply &reply);
     void setDefaultReply(const Reply &reply);
+    // Answers made from the request: when set, a request that finds the queue
+    // empty gets what the responder returns for its exact bytes and its number
+    // (0 for the first request since the start or the last clear()), in place
+    // of the default answer. It runs in the server's thread, outside the
+    // server's lock, and must not call the server; an empty function turns it
+    // off.
+    using Responder = std::function<Reply(const QByteArray &request, int index)>;
+    void setResponder(Responder responder);
     // How fast connections accepted from now on take in what the client
     // sends, in bytes a second: 0 takes in nothing at all (the client's
     // sending stalls once the socket buffers are full); negative, the
@@ -102,6 +111,9 @@ public:
     static QByteArray headerValue(const QByteArray &request, const QByteArray &name);
     static QList<QByteArray> headerNames(const QByteArray &request);
     static QByteArray requestBody(const QByteArray &request);
+    // The text of the request's "q" field (the query of a GET, the form body
+    // of a POST), decoded: "+" a space, %XX a byte, the bytes UTF-8.
+    static QString queryText(const QByteArray &request);
 
     // The path of a file in tests/data (LEXORVIA_TEST_DATA overrides where that is).
     static QString dataFile(const QString &name);

@@ -14,6 +14,8 @@ private slots:
     void joinsTranslationsLikeTheText();
     void randomTextsKeepTheRules_data();
     void randomTextsKeepTheRules();
+    void requestCharLimit_data();
+    void requestCharLimit();
 };
 
 namespace {
@@ -204,6 +206,27 @@ void TestCutting::randomTextsKeepTheRules()
                 QVERIFY2(c.isSpace() && c != QChar(0x00A0), qPrintable(text));
         }
     }
+}
+
+void TestCutting::requestCharLimit_data()
+{
+    // The settings file's value (0: none) and the limit in force.
+    QTest::addColumn<qint64>("configured");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("none") << qint64(0) << 5000;
+    QTest::newRow("below the range") << qint64(99) << 5000;
+    QTest::newRow("lowest") << qint64(100) << 100;
+    QTest::newRow("in between") << qint64(7000) << 7000;
+    QTest::newRow("highest") << qint64(100000) << 100000;
+    QTest::newRow("above the range") << qint64(100001) << 5000;
+    QTest::newRow("negative") << qint64(-200) << 5000;
+}
+
+void TestCutting::requestCharLimit()
+{
+    QFETCH(qint64, configured);
+    QFETCH(int, limit);
+    QCOMPARE(RequestCharLimit(configured), limit);
 }
 
 QTEST_APPLESS_MAIN(TestCutting)

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -87,6 +88,7 @@ private slots:
     void tricklingServerEndsInTime_data();
     void tricklingServerEndsInTime();
     void abortEndsAStalledRequest();
+    void stopFlagEndsThatRequestOnly();
     void slowNameLookup_data();
     void slowNameLookup();
     void httpsVerification_data();
@@ -641,6 +643,48 @@ void TestHttp::abortEndsAStalledRequest()
     worker.join();
     QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(failure, QStringLiteral("Operation aborted."));
+}
+
+void TestHttp::stopFlagEndsThatRequestOnly()
+{
+    // A request's own stop flag ends it as abort() does, at once when the
+    // connection is woken; the connection then takes the next request.
+    TestServer server;
+    server.enqueue(TestServer::Reply::withBehaviour(TestServer::Reply::Stall));
+    server.setDefaultReply(TestServer::Reply::text("[[[\"sau\"]]]"));
+    HttpClient http;
+    ConfigureRequest(http, server.baseUrl());
+    std::shared_ptr<HttpConnection> connection = http.connection();
+    const HttpSettings settings = http.settings();
+    const QByteArray url = server.url("/translate_a/single?q=x").toLatin1();
+    std::atomic<bool> stop{false};
+    QString failure;
+    std::thread worker([&] {
+        QByteArray out;
+        try {
+            connection->get(settings, url, out, &stop);
+        } catch (const AppError &e) {
+            failure = e.text();
+        }
+    });
+    QVERIFY(server.waitForRequests(1));
+    QElapsedTimer timer;
+    timer.start();
+    stop = true;
+    connection->wake();
+    worker.join();
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(failure, QStringLiteral("Operation aborted."));
+
+    // Set before the request: it does not go out.
+    QByteArray out;
+    QVERIFY_THROWS_EXCEPTION(AppError, connection->get(settings, url, out, &stop));
+    QCOMPARE(server.requests().size(), 1);
+    // Another request, with a flag of its own (or none), goes as usual.
+    std::atomic<bool> next{false};
+    connection->get(settings, url, out, &next);
+    QCOMPARE(out, QByteArray("[[[\"sau\"]]]"));
+    QCOMPARE(server.requests().size(), 2);
 }
 
 void TestHttp::slowNameLookup_data()

@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
+#include "platform/MessageBoxes.h"
 #include "support/TestServer.h"
 #include "translate/Request.h"
 #include "translate/TranslationRun.h"
@@ -11,17 +12,26 @@
 #include <memory>
 
 using Reply = TestServer::Reply;
+using Outcomes = QList<QPair<int, QString>>;
 Q_DECLARE_METATYPE(TestServer::Reply)
+Q_DECLARE_METATYPE(Outcomes)
 
 namespace {
 
-// Stands in for the window: records each outcome event with the reply it
+// A piece's outcome as the tests compare it: the translation, or "message: "
+// and the message.
+QString described(const ParsedReply &reply)
+{
+    return reply.message.isEmpty() ? reply.translation : QStringLiteral("message: ") + reply.message;
+}
+
+// Stands in for the window: records each outcome event with the outcome it
 // takes from the run when the event arrives.
 class Receiver : public QObject
 {
 public:
     TranslationRun *run = nullptr;
-    QList<QPair<int, QByteArray>> outcomes;
+    Outcomes outcomes;
 
     bool event(QEvent *event) override
     {
@@ -30,7 +40,7 @@ public:
         const int type = int(event->type());
         if (type != WM_TRANSLATE_OK && type != WM_TRANSLATE_ERROR)
             return QObject::event(event);
-        outcomes.append({type, run ? run->takeReply() : QByteArray("(after the run)")});
+        outcomes.append({type, run ? described(run->takeOutcome()) : QStringLiteral("(after the run)")});
         return true;
     }
 };
@@ -50,8 +60,9 @@ QByteArray q(const QByteArray &request)
 } // namespace
 
 // A translation run without a window, against the local server: the requests
-// of a run, its outcomes through the hand-off, one run at a time, and its end
-// when it is destroyed in flight.
+// of a run, its outcomes through the hand-off, one run at a time, a failing
+// piece that ends the run, stopping a run, and its end when it is destroyed in
+// flight.
 class TestTranslationRun : public QObject
 {
     Q_OBJECT
@@ -61,6 +72,8 @@ class TestTranslationRun : public QObject
     std::unique_ptr<Receiver> m_receiver;
     std::unique_ptr<TranslationRun> m_run;
     int m_prepared = 0;
+    QStringList m_boxes; // what the worker's message boxes said
+    MessageBoxes::Sink m_boxSink;
 
     // The work of a run: these texts, English to Vietnamese, to the server.
     std::function<TranslationWork()> work(const QStringList &texts)
@@ -82,11 +95,26 @@ class TestTranslationRun : public QObject
             QTest::qWait(5);
         return m_receiver->outcomes.size() >= count;
     }
+    // Waits for the server to have `count` requests without running this
+    // thread's events: what the worker posts meanwhile stays in the queue.
+    bool requestsArrivedUnseen(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_server->requests().size() < count && timer.elapsed() < 5000)
+            QThread::msleep(5);
+        return m_server->requests().size() >= count;
+    }
 
 private slots:
     void init()
     {
         m_prepared = 0;
+        m_boxes.clear();
+        m_boxSink = MessageBoxes::setSink([this](const QString &text, int) {
+            m_boxes << text;
+            return int(MessageBoxes::Ok);
+        });
         m_server = std::make_unique<TestServer>();
         m_http = std::make_unique<HttpClient>();
         m_receiver = std::make_unique<Receiver>();
@@ -99,6 +127,7 @@ private slots:
         m_receiver.reset();
         m_http.reset();
         m_server.reset();
+        MessageBoxes::setSink(std::move(m_boxSink));
     }
 
     void outcomeThroughHandOff_data();
@@ -107,6 +136,8 @@ private slots:
     void failedPreparation();
     void piecesInOrder_data();
     void piecesInOrder();
+    void stop_data();
+    void stop();
     void destroyedInFlight();
 };
 
@@ -115,14 +146,15 @@ void TestTranslationRun::outcomeThroughHandOff_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<QByteArray>("taken");
+    QTest::addColumn<QString>("taken");
     const QString longText(1200, QChar(u'é')); // encoded beyond the GET limit: a POST
-    QTest::newRow("GET answered") << "hello" << Reply::text("[[[\"xin chào\"]]]") << WM_TRANSLATE_OK
-                                  << QByteArray("[[[\"xin chào\"]]]");
-    QTest::newRow("POST answered") << longText << Reply::text("[[[\"dài\"]]]") << WM_TRANSLATE_OK
-                                   << QByteArray("[[[\"dài\"]]]");
+    QTest::newRow("GET answered") << "hello" << Reply::text("[[[\"xin chào\"]]]") << WM_TRANSLATE_OK << "xin chào";
+    QTest::newRow("POST answered") << longText << Reply::text("[[[\"dài\"]]]") << WM_TRANSLATE_OK << "dài";
     QTest::newRow("POST refused") << longText << Reply(403, "Forbidden") << WM_TRANSLATE_ERROR
-                                  << QByteArray("HTTP/1.1 403 Forbidden");
+                                  << "message: Translate Engine disabled, Please try again later.";
+    QTest::newRow("reply that is no translation")
+        << "hello" << Reply::text("<html>busy</html>", "text/html") << WM_TRANSLATE_OK
+        << "message: ERROR: Failed to parse translation results.";
 }
 
 void TestTranslationRun::outcomeThroughHandOff()
@@ -130,12 +162,12 @@ void TestTranslationRun::outcomeThroughHandOff()
     QFETCH(QString, text);
     QFETCH(Reply, reply);
     QFETCH(int, outcome);
-    QFETCH(QByteArray, taken);
+    QFETCH(QString, taken);
     m_server->enqueue(reply);
     QVERIFY(m_run->start(work({text})));
     QVERIFY(m_run->inFlight());
     QVERIFY(outcomesArrived(1));
-    QCOMPARE(m_receiver->outcomes, (QList<QPair<int, QByteArray>>{{outcome, taken}}));
+    QCOMPARE(m_receiver->outcomes, (Outcomes{{outcome, taken}}));
     // The request went to the address of the work, with the client's headers.
     const QByteArray request = m_server->lastRequest();
     QVERIFY(TestServer::requestLine(request).contains(" /translate_a/single"));
@@ -144,7 +176,7 @@ void TestTranslationRun::outcomeThroughHandOff()
     QVERIFY(m_run->inFlight());
     m_run->finish();
     QVERIFY(!m_run->inFlight());
-    QCOMPARE(m_run->takeReply(), QByteArray());
+    QCOMPARE(described(m_run->takeOutcome()), QString());
 }
 
 void TestTranslationRun::oneRunAtATime()
@@ -162,7 +194,7 @@ void TestTranslationRun::oneRunAtATime()
     m_server->enqueue(Reply::text("[[[\"hai\"]]]"));
     QVERIFY(m_run->start(work({"two"})));
     QVERIFY(outcomesArrived(2));
-    QCOMPARE(m_receiver->outcomes.at(1).second, QByteArray("[[[\"hai\"]]]"));
+    QCOMPARE(m_receiver->outcomes.at(1).second, QStringLiteral("hai"));
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(q(m_server->requests().at(1)), QByteArray("two"));
 }
@@ -188,32 +220,89 @@ void TestTranslationRun::failedPreparation()
 
 void TestTranslationRun::piecesInOrder_data()
 {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("all sent") << false;
-    QTest::newRow("cancelled during the first") << true;
+    // Three pieces; the second is answered with `second`. A piece that fails
+    // is the last one sent.
+    QTest::addColumn<QString>("secondText");
+    QTest::addColumn<Reply>("second");
+    QTest::addColumn<Outcomes>("outcomes");
+    QTest::addColumn<QStringList>("boxes");
+    const QString longText(1200, QChar(u'é')); // a POST
+    const QString parseFailure = "message: ERROR: Failed to parse translation results.";
+    QTest::newRow("all sent") << "two" << Reply::text("[[[\"hai\"]]]")
+                              << Outcomes{{WM_TRANSLATE_OK, "một"}, {WM_TRANSLATE_OK, "hai"}, {WM_TRANSLATE_OK, "ba"}}
+                              << QStringList();
+    QTest::newRow("a refused POST ends the run")
+        << longText << Reply(429, "Too Many Requests")
+        << Outcomes{{WM_TRANSLATE_OK, "một"},
+                    {WM_TRANSLATE_ERROR, "message: Too many requests, Please try again later."}}
+        << QStringList();
+    // A failed GET shows its box first, then gives what arrived: nothing.
+    QTest::newRow("a refused GET ends the run") << "two" << Reply(429, "Too Many Requests")
+                                                << Outcomes{{WM_TRANSLATE_OK, "một"}, {WM_TRANSLATE_OK, parseFailure}}
+                                                << QStringList{"HTTP/1.1 429 Too Many Requests"};
+    QTest::newRow("a reply that is no translation ends the run")
+        << "two" << Reply::text("<html>captcha</html>", "text/html")
+        << Outcomes{{WM_TRANSLATE_OK, "một"}, {WM_TRANSLATE_OK, parseFailure}} << QStringList();
 }
 
 void TestTranslationRun::piecesInOrder()
 {
-    QFETCH(bool, cancel);
+    QFETCH(QString, secondText);
+    QFETCH(Reply, second);
+    QFETCH(Outcomes, outcomes);
+    QFETCH(QStringList, boxes);
     Reply first = Reply::text("[[[\"một\"]]]");
-    first.delayMs = 300;
+    first.delayMs = 100;
     m_server->enqueue(first);
-    m_server->enqueue(Reply::text("[[[\"hai\"]]]"));
-    QVERIFY(m_run->start(work({"one", "two"})));
-    if (cancel) {
-        QVERIFY(m_server->waitForRequests(1));
-        m_run->cancel();
-    }
-    QVERIFY(outcomesArrived(2));
-    QTest::qWait(50);
-    const QList<QPair<int, QByteArray>> expected{
-        {WM_TRANSLATE_OK, "[[[\"một\"]]]"},
-        cancel ? qMakePair(int(WM_TRANSLATE_ERROR), QByteArray("Operation aborted."))
-               : qMakePair(int(WM_TRANSLATE_OK), QByteArray("[[[\"hai\"]]]"))};
-    QCOMPARE(m_receiver->outcomes, expected);
-    QCOMPARE(m_server->requests().size(), cancel ? 1 : 2);
+    m_server->enqueue(second);
+    m_server->enqueue(Reply::text("[[[\"ba\"]]]"));
+    QVERIFY(m_run->start(work({"one", secondText, "three"})));
+    QVERIFY(outcomesArrived(int(outcomes.size())));
+    QTest::qWait(200); // time for a piece that should not go
+    QCOMPARE(m_receiver->outcomes, outcomes);
+    QCOMPARE(m_server->requests().size(), outcomes.size());
     QCOMPARE(q(m_server->requests().first()), QByteArray("one"));
+    QCOMPARE(m_boxes, boxes);
+}
+
+void TestTranslationRun::stop_data()
+{
+    // Where the run is when it is stopped: the first piece never answered, or
+    // the first piece answered (its outcome posted, not yet delivered) and
+    // the second never answered.
+    QTest::addColumn<bool>("firstAnswered");
+    QTest::newRow("during the first request") << false;
+    QTest::newRow("outcome waiting in the queue") << true;
+}
+
+void TestTranslationRun::stop()
+{
+    QFETCH(bool, firstAnswered);
+    if (firstAnswered)
+        m_server->enqueue(Reply::text("[[[\"một\"]]]"));
+    m_server->setDefaultReply(Reply::withBehaviour(Reply::Stall));
+    QVERIFY(m_run->start(work({"one", "two", "three"})));
+    QVERIFY(requestsArrivedUnseen(firstAnswered ? 2 : 1));
+    QElapsedTimer timer;
+    timer.start();
+    m_run->stop();
+    // At once: the transfer was aborted, not waited out (the server never
+    // answers), and the run is idle.
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!m_run->inFlight());
+    // Nothing of the stopped run reaches the receiver, not even an outcome
+    // posted before the stop, and no further piece goes out.
+    QTest::qWait(200);
+    QCOMPARE(m_receiver->outcomes, Outcomes());
+    QCOMPARE(m_server->requests().size(), firstAnswered ? 2 : 1);
+    QVERIFY(m_boxes.isEmpty()); // the aborted GET is no failure to report
+
+    // The connection takes the next run's requests.
+    m_server->enqueue(Reply::text("[[[\"lại\"]]]"));
+    QVERIFY(m_run->start(work({"again"})));
+    QVERIFY(outcomesArrived(1));
+    QCOMPARE(m_receiver->outcomes, (Outcomes{{WM_TRANSLATE_OK, "lại"}}));
+    QCOMPARE(q(m_server->lastRequest()), QByteArray("again"));
 }
 
 void TestTranslationRun::destroyedInFlight()

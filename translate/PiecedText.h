@@ -1,0 +1,56 @@
+#pragma once
+
+#include "translate/TextCutting.h"
+
+#include <QString>
+#include <QStringList>
+
+// A text that needs more requests than this asks the user first: the service
+// refuses an address for a while after about a hundred requests in an hour.
+inline constexpr int PiecesWithoutAsking = 20;
+
+// The question asked before a text of `pieces` requests goes out.
+QString ManyRequestsQuestion(qsizetype pieces);
+
+// What the result pane shows while a translation is under way.
+inline constexpr char WaitMessage[] = "Translation, please wait ...";
+// The paragraph that ends a translation stopped by the user.
+inline constexpr char StoppedMessage[] = "Translation stopped.";
+
+// A text on its way through the service piece by piece: its cut and the
+// translations of the pieces that have arrived, in order.
+class PiecedText
+{
+public:
+    PiecedText() = default;
+    explicit PiecedText(TextCut cut) : m_cut(std::move(cut)) {}
+
+    const TextCut &cut() const { return m_cut; }
+    qsizetype pieceCount() const { return m_cut.pieces.size(); }
+    qsizetype arrived() const { return m_translations.size(); }
+    bool complete() const { return arrived() >= pieceCount(); }
+
+    // The translation of the next piece.
+    void add(const QString &translation) { m_translations.append(translation); }
+
+    // The wait message, followed for a text of several pieces by the piece
+    // under way and their number: "Translation, please wait ... (3/12)".
+    QString waitText() const;
+
+    // The translations that have arrived, joined as their pieces are in the
+    // text (with the text's leading blanks before them); empty when none
+    // has.
+    QString soFar() const;
+    // What the result pane shows when the translation ends before its last
+    // piece with `message`: the translations so far, then the message as a
+    // paragraph of its own (CR LF between them); only the message when
+    // nothing has arrived.
+    QString endedEarly(const QString &message) const;
+
+    // The whole translation, joined as the text was cut (complete() only).
+    QString result() const { return m_cut.join(m_translations); }
+
+private:
+    TextCut m_cut;
+    QStringList m_translations;
+};
