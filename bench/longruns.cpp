@@ -5,7 +5,7 @@
 // case's own:
 //
 //   bench_longruns <case>      cases: reply-x, reply-ab, reply-words, set-words, set-source-words,
-//                              open-ab, autopaste-x, paste-x
+//                              open-ab, autopaste-x, paste-x, paste-words
 //
 // prints the time from the command until the pane shows the whole text laid
 // out, the longest time the event loop was held meanwhile, the peak resident
@@ -154,8 +154,10 @@ int main(int argc, char **argv)
         pane = source;
         auto *open = window.findChild<QAbstractButton *>(QStringLiteral("btnOpen"));
         command = [open] { open->click(); };
-    } else if (which == "autopaste-x" || which == "paste-x") {
-        text = QString(300000, u'x');
+    } else if (which == "autopaste-x" || which == "paste-x" || which == "paste-words") {
+        text = which == "paste-words"
+                   ? bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000)
+                   : QString(300000, u'x');
         QGuiApplication::clipboard()->setText(text);
         pane = source;
         if (which == "autopaste-x")

@@ -130,6 +130,9 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     lines = WithoutFrameMarks(std::move(lines));
     QTextDocument *document = pane->document();
     const QTextCharFormat format = style.charFormat(0);
+    const LazyLayoutScope lazy(document, lines.size());
+    const int end = document->characterCount() - 1;
+    const bool caretAtEnd = pane->textCursor().position() == end;
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
@@ -143,6 +146,10 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     cursor.insertText(lines, format);
     SplitLongBlocks(document, from, cursor.position());
     cursor.endEditBlock();
+    // A caret at the end follows the appended text, once it is laid out.
+    auto *editor = qobject_cast<TRichViewEdit *>(pane);
+    if (lazy.active() && caretAtEnd && editor)
+        editor->placeCaretLater(cursor, end);
 }
 
 QByteArray DocumentAsText(const QTextDocument &document)

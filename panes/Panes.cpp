@@ -7,17 +7,38 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     setTabChangesFocus(false);
     FollowContentWrapMode(this);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_placingCaret)
+            dropPendingCaret();
+    });
+}
+
+LazyLayoutScope::LazyLayoutScope(QTextDocument *document, qsizetype changed)
+{
+    if (changed >= LazyLayoutLength && document->isLayoutEnabled()) {
+        m_document = document;
+        m_document->setLayoutEnabled(false);
+    }
+}
+
+LazyLayoutScope::~LazyLayoutScope()
+{
+    // Switched on again, the layout lays the whole document out anew, lazily.
+    if (m_document)
+        m_document->setLayoutEnabled(true);
 }
 
 bool TRichViewEdit::canInsertFromMimeData(const QMimeData *source) const
@@ -34,9 +55,11 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     // laid out, so that it is laid out once and in linear time.
     if (HasLongUnbrokenRun(text))
         setWordWrapMode(QTextOption::WrapAnywhere);
+    QTextCursor cursor = textCursor();
+    const qsizetype changed = qMax<qsizetype>(text.size(), cursor.selectionEnd() - cursor.selectionStart());
+    const LazyLayoutScope lazy(document(), changed);
     // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
     // paragraph, also where the text lands in a continued block.
-    QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const int from = cursor.position();
@@ -59,10 +82,60 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     }
     SplitLongBlocks(document(), from, cursor.position());
     cursor.endEditBlock();
+    if (lazy.active())
+        placeCaretLater(cursor, from);
+}
+
+void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile)
+{
+    // The layout is off: moving the caret now lays nothing out.
+    const QScopedValueRollback<bool> placing(m_placingCaret, true);
+    m_pendingCaret = caret;
+    m_pendingCaret.clearSelection();
+    QTextCursor now(document());
+    now.setPosition(meanwhile);
+    setTextCursor(now);
+    m_caretTimer.start(15, this);
+}
+
+void TRichViewEdit::placePendingCaret()
+{
+    if (m_pendingCaret.isNull())
+        return;
+    const QTextCursor caret = m_pendingCaret;
+    dropPendingCaret();
+    const QScopedValueRollback<bool> placing(m_placingCaret, true);
+    setTextCursor(caret);
+}
+
+void TRichViewEdit::dropPendingCaret()
+{
+    m_pendingCaret = QTextCursor();
+    m_caretTimer.stop();
+}
+
+void TRichViewEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_caretTimer.timerId()) {
+        QTextEdit::timerEvent(event);
+        return;
+    }
+    // The layout goes from the top in order: the caret's block laid out means
+    // all before it is too.
+    const QTextLayout *layout = m_pendingCaret.isNull() ? nullptr : m_pendingCaret.block().layout();
+    if (!layout || layout->lineCount() > 0)
+        placePendingCaret();
+}
+
+void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    placePendingCaret();
+    QTextEdit::inputMethodEvent(event);
 }
 
 void TRichViewEdit::keyPressEvent(QKeyEvent *event)
 {
+    placePendingCaret(); // a key acts where the caret belongs
     if (isReadOnly() || textCursor().hasSelection()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -181,30 +254,40 @@ bool trimmable(char32_t c)
 }
 
 // Replaces the pane's content with text whose paragraphs are separated by
-// U+2029, all in style 0.
+// U+2029, all in style 0. The caret goes to the start of the new text, which
+// the pane shows from its top: a caret at its end would have the whole text
+// laid out at once to find where the end is.
 void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style)
 {
     const QString text = WithoutFrameMarks(input);
     QTextDocument *document = pane->document();
     const QTextCharFormat charFormat = style.charFormat(0);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(style.blockFormat(0));
-    cursor.setBlockCharFormat(charFormat);
-    cursor.setCharFormat(charFormat);
-    cursor.endEditBlock();
-    // The wrap mode for the new text is set while the pane is empty: the text
-    // is then laid out once, in that mode. The two steps stay one undo step.
-    pane->setWordWrapMode(WrapModeFor(text));
-    if (!text.isEmpty()) {
-        cursor.joinPreviousEditBlock();
-        cursor.insertText(text, charFormat);
-        SplitLongBlocks(document, 0, cursor.position());
+    {
+        const LazyLayoutScope lazy(document, qMax<qsizetype>(text.size(), document->characterCount()));
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(style.blockFormat(0));
+        cursor.setBlockCharFormat(charFormat);
+        cursor.setCharFormat(charFormat);
         cursor.endEditBlock();
+        // The wrap mode for the new text is set while the pane is empty: the
+        // text is then laid out once, in that mode. The two steps stay one undo
+        // step.
+        pane->setWordWrapMode(WrapModeFor(text));
+        if (!text.isEmpty()) {
+            cursor.joinPreviousEditBlock();
+            cursor.insertText(text, charFormat);
+            SplitLongBlocks(document, 0, cursor.position());
+            cursor.endEditBlock();
+        }
+        // Placed while the layout is off, which spares the layout of the
+        // text up to where the caret was to repaint it there.
+        pane->setTextCursor(QTextCursor(document));
+        pane->setCurrentCharFormat(charFormat);
     }
-    pane->setCurrentCharFormat(charFormat);
+    pane->ensureCursorVisible();
 }
 
 } // namespace

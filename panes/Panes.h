@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -23,6 +24,33 @@ class TRVStyle;
 // paragraph differs at most by a line that ends early.
 inline constexpr int ContinuesParagraphProperty = QTextFormat::UserProperty + 3;
 inline constexpr qsizetype MaxBlockLength = 8192;
+
+// Large changes are laid out lazily. The layout lays out at once whatever a
+// change touches, however large, and only the first layout of a whole
+// document in idle-time steps (a small part first, then steps growing to
+// about 200,000 characters, each a short hold of the event loop). An edit of
+// at least LazyLayoutLength characters is therefore made with the layout of
+// the document switched off (LazyLayoutScope); switched on again, the layout
+// starts over from the top of the document, in steps. The text is all in the
+// document at once: only its display fills in over the next moments.
+inline constexpr qsizetype LazyLayoutLength = 16384;
+
+class LazyLayoutScope
+{
+public:
+    // Switches the document's layout off while the scope lasts when the change
+    // about to be made has at least LazyLayoutLength characters (removed or
+    // added), else leaves it as it is.
+    LazyLayoutScope(QTextDocument *document, qsizetype changed);
+    ~LazyLayoutScope();
+    LazyLayoutScope(const LazyLayoutScope &) = delete;
+    LazyLayoutScope &operator=(const LazyLayoutScope &) = delete;
+    // Whether the layout is off for this change.
+    bool active() const { return m_document != nullptr; }
+
+private:
+    QTextDocument *m_document = nullptr;
+};
 
 // Whether the block continues the paragraph of the block before it.
 bool ContinuesParagraph(const QTextBlock &block);
@@ -86,6 +114,11 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
+    // For a change made in a LazyLayoutScope that is active: the caret goes to
+    // meanwhile now and to where caret is (a cursor, which follows later
+    // edits) once the layout has got there. See below.
+    void placeCaretLater(const QTextCursor &caret, int meanwhile);
+
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -93,9 +126,24 @@ protected:
     // Enter starts a real paragraph; Backspace and Delete at the edge of a
     // continued block take the neighbouring character.
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // A large paste is laid out lazily (LazyLayoutScope). The caret belongs
+    // after the pasted text, but shown there it would need the whole text laid
+    // out at once; it therefore waits at the start of the pasted text and
+    // moves to its end once the layout has got there. Typing before then
+    // moves it first; the user placing the caret elsewhere cancels the move.
+    // Open, which appends a file's text, does the same when the caret was at
+    // the end of the pane.
+    void placePendingCaret();
+    void dropPendingCaret();
+
     int m_tag = 0;
+    QTextCursor m_pendingCaret; // null when no caret waits
+    QBasicTimer m_caretTimer;
+    bool m_placingCaret = false;
 };
 
 // The result pane: a read-only view. A click on a link item (a run in a link

@@ -1,0 +1,235 @@
+// Large texts reach a pane without holding the event loop: the pane holds the
+// whole text at once and lays it out in idle-time steps from the top; the
+// caret never asks for the layout of text that is not laid out yet.
+#include "panes/Documents.h"
+#include "panes/Panes.h"
+#include "panes/RichStyle.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString repeated(const QString &piece, qsizetype size)
+{
+    QString text;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    return text;
+}
+
+bool laidOut(const QTextBlock &block)
+{
+    return block.layout() && block.layout()->lineCount() > 0;
+}
+
+bool laidOutToEnd(const QTextEdit &pane)
+{
+    return laidOut(pane.document()->lastBlock());
+}
+
+// Watches how far a pane is laid out, every millisecond the event loop lets
+// it: the largest stretch of text laid out between two looks is what one
+// event laid out in one go. The layout goes from the top, block after block.
+class LayoutWatch
+{
+public:
+    explicit LayoutWatch(const QTextEdit &pane) : m_pane(pane)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        look();
+        m_timer.start(1);
+    }
+
+    // Looks now; call it right after a writer, which is one event too.
+    void look()
+    {
+        const QTextDocument &document = *m_pane.document();
+        QTextBlock block = document.findBlock(m_end > 0 ? m_end - 1 : 0);
+        if (!laidOut(block))
+            block = document.firstBlock();
+        int end = 0;
+        for (; block.isValid() && laidOut(block); block = block.next())
+            end = block.position() + block.length();
+        m_largest = qMax(m_largest, end - m_end);
+        m_end = end;
+    }
+
+    int largestStep() const { return m_largest; }
+
+private:
+    const QTextEdit &m_pane;
+    QTimer m_timer;
+    int m_end = 0;
+    int m_largest = 0;
+};
+
+// The most laid out between two looks: Qt's idle-time steps grow to 200,000
+// characters (and end at a block's end); more than one may fall between two
+// looks on a busy machine. Far less than the texts below.
+const int LargestLayoutStep = 3 * 200'000;
+
+// A pane as the window shows it: on screen, with the focus (so its caret is
+// painted and blinks).
+void showFocused(QTextEdit &pane)
+{
+    pane.resize(400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.activateWindow();
+    pane.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+}
+
+const qsizetype Large = 1'000'000;
+
+} // namespace
+
+class TestLargeText : public QObject
+{
+    Q_OBJECT
+
+    TRVStyle m_style;
+
+private slots:
+    void laidOutInSteps_data();
+    void laidOutInSteps();
+    void typingDuringLayoutGoesAfterThePaste();
+    void caretPlacedByTheUserStays();
+    void largeFillIsOneUndoStep();
+};
+
+void TestLargeText::laidOutInSteps_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    const QList<QPair<const char *, QString>> texts{
+        {"words", repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), Large)},
+        {"one unbroken run", QString(Large, u'x')},
+        {"short lines", repeated(QStringLiteral("a short line\r\n"), Large)},
+    };
+    const QList<QPair<const char *, bool>> writers{
+        {"SetPaneText", false}, {"SetPaneText", true}, {"ShowPaneMessage", true}, {"Open", false}, {"paste", false}};
+    for (const auto &[writer, readOnly] : writers)
+        for (const auto &[name, text] : texts)
+            QTest::addRow("%s into the %s pane, %s", writer, readOnly ? "result" : "source", name)
+                << QString::fromLatin1(writer) << readOnly << text;
+}
+
+// Each writer returns with the whole text in the pane and only its top laid
+// out; the rest follows in steps, and the pane's text is the text throughout.
+void TestLargeText::laidOutInSteps()
+{
+    QFETCH(QString, writer);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    std::unique_ptr<QTextEdit> pane;
+    if (readOnly)
+        pane = std::make_unique<TRichView>();
+    else
+        pane = std::make_unique<TRichViewEdit>();
+    m_style.attach(pane.get());
+    FillPane(pane.get(), QStringLiteral("what the pane held before"), m_style);
+    showFocused(*pane);
+    LayoutWatch watch(*pane);
+    QString expected = text;
+    if (writer == "SetPaneText") {
+        FillPane(pane.get(), text, m_style);
+        expected = TrimPaneEnds(text);
+    } else if (writer == "ShowPaneMessage") {
+        ShowMessageInPane(pane.get(), text, m_style);
+        expected = TrimPaneEnds(text);
+    } else if (writer == "Open") {
+        ClearPane(pane.get(), m_style);
+        AppendFileText(pane.get(), text, m_style);
+        expected = TrimPaneEnds(text);
+    } else {
+        ClearPane(pane.get(), m_style);
+        QGuiApplication::clipboard()->setText(text);
+        pane->paste();
+        expected = TrimPaneEnds(text);
+    }
+    watch.look();
+    // An input method asks where the caret is after every move of it.
+    pane->inputMethodQuery(Qt::ImCursorRectangle);
+    watch.look();
+    QCOMPARE(PaneText(*pane->document()), expected);
+    // Paint, caret blink and focus handling run meanwhile: none of them may
+    // lay out the rest of the text in one go.
+    QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(*pane), 60000);
+    QVERIFY2(watch.largestStep() <= LargestLayoutStep,
+             qPrintable(QStringLiteral("%1 characters laid out in one go").arg(watch.largestStep())));
+    QCOMPARE(PaneText(*pane->document()), expected);
+    const int end = pane->document()->characterCount() - 1;
+    // Replaced text is shown from its start; the caret of a paste or of Open
+    // (which appends) ends after the new text once the layout has got there,
+    // and the pane shows it there.
+    if (writer == "paste" || writer == "Open") {
+        QTRY_COMPARE(pane->textCursor().position(), end);
+        QVERIFY(pane->viewport()->rect().intersects(pane->cursorRect()));
+    } else {
+        QCOMPARE(pane->textCursor().position(), 0);
+        QCOMPARE(pane->verticalScrollBar()->value(), 0);
+    }
+}
+
+// A key typed while the caret waits for the layout acts after the pasted
+// text, where the caret belongs.
+void TestLargeText::typingDuringLayoutGoesAfterThePaste()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    FillPane(&pane, QStringLiteral("head "), m_style);
+    showFocused(pane);
+    pane.moveCursor(QTextCursor::End);
+    const QString pasted = repeated(QStringLiteral("lorem ipsum dolor "), Large);
+    QGuiApplication::clipboard()->setText(pasted);
+    pane.paste();
+    QVERIFY(!laidOutToEnd(pane));
+    QTest::keyClicks(&pane, QStringLiteral("Z!"));
+    QCOMPARE(PaneText(*pane.document()), TrimPaneEnds("head " + pasted + "Z!"));
+    QCOMPARE(pane.textCursor().position(), pane.document()->characterCount() - 1);
+}
+
+// The user placing the caret while the layout catches up keeps it there.
+void TestLargeText::caretPlacedByTheUserStays()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    QGuiApplication::clipboard()->setText(repeated(QStringLiteral("lorem ipsum dolor "), Large));
+    pane.paste();
+    QVERIFY(!laidOutToEnd(pane));
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+    const int placed = pane.textCursor().position();
+    QVERIFY(placed > 0 && placed < 100);
+    QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(pane), 60000);
+    QTest::qWait(50);
+    QCOMPARE(pane.textCursor().position(), placed);
+}
+
+// Replacing the source pane's text with a large one stays one undo step.
+void TestLargeText::largeFillIsOneUndoStep()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    QTest::keyClicks(&pane, QStringLiteral("typed"));
+    const QString large = repeated(QStringLiteral("lorem ipsum dolor "), Large);
+    FillPane(&pane, large, m_style);
+    QCOMPARE(PaneText(*pane.document()), TrimPaneEnds(large));
+    pane.undo();
+    QCOMPARE(PaneText(*pane.document()), QStringLiteral("typed"));
+    pane.redo();
+    QCOMPARE(PaneText(*pane.document()), TrimPaneEnds(large));
+}
+
+QTEST_MAIN(TestLargeText)
+#include "tst_largetext.moc"
