@@ -51,13 +51,14 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     if (!source->hasText())
         return;
     const QString text = WithoutFrameMarks(source->text());
-    // A long unbroken run switches the pane to wrapping anywhere before it is
-    // laid out, so that it is laid out once and in linear time.
-    if (HasLongUnbrokenRun(text))
-        setWordWrapMode(QTextOption::WrapAnywhere);
     QTextCursor cursor = textCursor();
     const qsizetype changed = qMax<qsizetype>(text.size(), cursor.selectionEnd() - cursor.selectionStart());
     const LazyLayoutScope lazy(document(), changed);
+    // A long unbroken run switches the pane to wrapping anywhere before it is
+    // laid out, so that it is laid out once and in linear time. A change laid
+    // out lazily gets its mode from the wrap-mode watcher before its layout.
+    if (!lazy.active() && HasLongUnbrokenRun(text))
+        setWordWrapMode(QTextOption::WrapAnywhere);
     // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
     // paragraph, also where the text lands in a continued block.
     cursor.beginEditBlock();
@@ -237,6 +238,10 @@ void TRichView::reportLink(const QUrl &link)
 
 namespace {
 
+// The pane whose wrap mode its writer has just fitted to the whole of its new
+// text: the change that writer makes needs no second look.
+thread_local const QTextEdit *t_wrapModeFitted = nullptr;
+
 bool trimmable(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -277,6 +282,7 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
         // step.
         pane->setWordWrapMode(WrapModeFor(text));
         if (!text.isEmpty()) {
+            const QScopedValueRollback<const QTextEdit *> fitted(t_wrapModeFitted, pane);
             cursor.joinPreviousEditBlock();
             cursor.insertText(text, charFormat);
             SplitLongBlocks(document, 0, cursor.position());
@@ -316,6 +322,8 @@ void FollowContentWrapMode(QTextEdit *pane)
     pane->setWordWrapMode(WrapModeFor(pane->document()->toRawText()));
     QObject::connect(pane->document(), &QTextDocument::contentsChange, pane, [pane](int from, int, int added) {
         // Runs before the change is laid out, so a new mode applies to it.
+        if (t_wrapModeFitted == pane)
+            return;
         QTextDocument *document = pane->document();
         QString text;
         if (pane->wordWrapMode() == QTextOption::WrapAnywhere) {
@@ -403,14 +411,19 @@ QList<qsizetype> BlockCuts(QStringView text)
     QList<qsizetype> cuts;
     if (text.size() <= MaxBlockLength)
         return cuts;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    const auto cuttable = [&](qsizetype at) {
-        graphemes.setPosition(at);
-        return graphemes.isAtBoundary();
-    };
+    // Each chunk's character boundaries are found in the chunk alone (it starts
+    // at a boundary, and a little of what follows it is seen), not in the whole
+    // paragraph, which may be megabytes long.
+    const qsizetype lookahead = 32;
     qsizetype start = 0;
     while (text.size() - start > MaxBlockLength) {
         const qsizetype limit = start + MaxBlockLength;
+        const qsizetype window = qMin(text.size() - start, MaxBlockLength + lookahead);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data() + start, window);
+        const auto cuttable = [&](qsizetype at) {
+            graphemes.setPosition(at - start);
+            return graphemes.isAtBoundary();
+        };
         qsizetype cut = -1;
         // After a blank in the second half of the chunk: the line then ends
         // there early, as it might have anyway. Not next to a line break, which
@@ -429,10 +442,12 @@ QList<qsizetype> BlockCuts(QStringView text)
         if (cut < 0) {
             // One character with more combining marks than a chunk holds:
             // the chunk ends after it.
-            graphemes.setPosition(limit);
-            cut = graphemes.toNextBoundary();
-            if (cut < 0 || cut >= text.size())
+            QTextBoundaryFinder rest(QTextBoundaryFinder::Grapheme, text.data() + start, text.size() - start);
+            rest.setPosition(limit - start);
+            const qsizetype next = rest.toNextBoundary();
+            if (next < 0 || start + next >= text.size())
                 break;
+            cut = start + next;
         }
         cuts << cut;
         start = cut;
