@@ -63,7 +63,31 @@ curl_slist *headerList(const HttpSettings &settings, const QByteArray &url, cons
     return list;
 }
 
+// libcurl's handles with their cookie store and connection cache: the
+// connection the module hands out.
+class CurlConnection final : public HttpConnection
+{
+public:
+    CurlConnection();
+    ~CurlConnection() override;
+
+    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out) override;
+    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out) override;
+    void abort() override;
+
+private:
+    struct Impl;
+    void perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, QByteArray &out);
+    std::unique_ptr<Impl> d;
+};
+
 } // namespace
+
+// The module's entry point (HttpModule::entryPoint): a new connection.
+extern "C" __attribute__((visibility("default"))) HttpConnection *LexorviaHttpConnection()
+{
+    return new CurlConnection;
+}
 
 QByteArray HostHeaderFor(const QByteArray &url)
 {
@@ -76,7 +100,7 @@ QByteArray HostHeaderFor(const QByteArray &url)
     return host;
 }
 
-struct HttpConnection::Impl
+struct CurlConnection::Impl
 {
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
@@ -206,14 +230,7 @@ struct HttpConnection::Impl
     void keepCookies(const HttpOutcome &outcome, const QUrl &target);
 };
 
-HttpClient::HttpClient() : m_connection(std::make_shared<HttpConnection>()) {}
-
-HttpClient::~HttpClient()
-{
-    m_connection->abort();
-}
-
-HttpConnection::HttpConnection() : d(std::make_unique<Impl>())
+CurlConnection::CurlConnection() : d(std::make_unique<Impl>())
 {
     initCurlOnce();
     d->multi = curl_multi_init();
@@ -234,7 +251,7 @@ HttpConnection::HttpConnection() : d(std::make_unique<Impl>())
         d->systemCaPath = path;
 }
 
-HttpConnection::~HttpConnection()
+CurlConnection::~CurlConnection()
 {
     std::lock_guard<std::mutex> guard(d->wakeLock);
     curl_easy_cleanup(d->easy);
@@ -242,7 +259,7 @@ HttpConnection::~HttpConnection()
     d->multi = nullptr;
 }
 
-void HttpConnection::abort()
+void CurlConnection::abort()
 {
     d->aborted = true;
     std::lock_guard<std::mutex> guard(d->wakeLock);
@@ -250,17 +267,17 @@ void HttpConnection::abort()
         curl_multi_wakeup(d->multi);
 }
 
-void HttpConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out)
+void CurlConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out)
 {
     perform(settings, url, nullptr, out);
 }
 
-void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out)
+void CurlConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out)
 {
     perform(settings, url, &body, out);
 }
 
-void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
+void CurlConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
 {
     out = &target;
     received = 0;
@@ -277,7 +294,7 @@ void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &targe
     errorText[0] = 0;
 }
 
-QByteArray HttpConnection::Impl::cookiesFor(const QUrl &target) const
+QByteArray CurlConnection::Impl::cookiesFor(const QUrl &target) const
 {
     QByteArray cookies;
     for (const QNetworkCookie &cookie : cookieJar->cookiesForUrl(target)) {
@@ -288,7 +305,7 @@ QByteArray HttpConnection::Impl::cookiesFor(const QUrl &target) const
     return cookies;
 }
 
-void HttpConnection::Impl::setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+void CurlConnection::Impl::setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
                                       curl_slist *headers)
 {
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -327,7 +344,7 @@ void HttpConnection::Impl::setOptions(const HttpSettings &settings, const QByteA
     setProxyAndTrust(settings);
 }
 
-void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
+void CurlConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
 {
     const QByteArray proxy = settings.proxyServer.toUtf8();
     const QByteArray proxyUser = settings.proxyUserName.toUtf8();
@@ -355,7 +372,7 @@ void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
     }
 }
 
-HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings)
+HttpOutcome CurlConnection::Impl::transfer(const HttpSettings &settings)
 {
     HttpOutcome outcome;
     curl_multi_add_handle(multi, easy);
@@ -399,7 +416,7 @@ HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings)
     return outcome;
 }
 
-void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &target)
+void CurlConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &target)
 {
     // Cookies come from the service only, not from a proxy's own answers.
     if (outcome.headersComplete && outcome.status != 407 && outcome.connectStatus < 300 && !setCookies.isEmpty()) {
@@ -410,7 +427,7 @@ void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &t
     }
 }
 
-void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+void CurlConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
                              QByteArray &out)
 {
     if (d->aborted)

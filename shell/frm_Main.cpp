@@ -8,6 +8,7 @@
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
+#include "platform/HttpModule.h"
 #include "platform/IntegerText.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
@@ -572,6 +573,14 @@ TranslationWork TfrmMain::prepareTranslation()
 {
     ShowPaneMessage(1, QStringLiteral("Translation, please wait ..."));
     E2->repaint(); // shown before the work goes on
+    // The connection's code is loaded with the first request. Without it
+    // nothing is sent: the result pane says why, and Translate stays usable.
+    try {
+        HttpModule::load();
+    } catch (const AppError &e) {
+        ShowPaneMessage(1, e.text());
+        return {};
+    }
     ConfigureRequest(m_http, TranslateBaseUrl);
     ImgLoad->setVisible(true);
     LoadResGif(ImgLoad, QStringLiteral("loading"));

@@ -91,7 +91,9 @@ private:
     // pane when nothing is selected.
     QString textToTranslate() const;
     // What Translate does before the request goes: the waiting message, the
-    // request's headers, the animation; gives the request.
+    // request's headers, the animation; gives the request, or no piece at
+    // all when the connection module cannot be loaded (the result pane then
+    // says so).
     TranslationWork prepareTranslation();
     void TranslateOk();
     void TranslateError();
