@@ -43,15 +43,6 @@ namespace {
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
 
-// A picture from the desktop's icon theme, or our own when the theme has none.
-QIcon glyph(const char *own, const char *themeName)
-{
-    const QIcon fallback(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));
-    if (!themeName)
-        return fallback;
-    return QIcon::fromTheme(QLatin1String(themeName), fallback);
-}
-
 QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, parent);
@@ -311,6 +302,22 @@ void TfrmMain::directionToggled(bool checked)
     } catch (...) {
         m_directionFailure = std::current_exception();
     }
+}
+
+QIcon TfrmMain::glyph(const char *own, const char *themeName)
+{
+    // Each picture is made once and shared by the buttons that show it, and
+    // our own is decoded only when the theme has none.
+    const QByteArray key = QByteArray(own) + '/' + (themeName ? themeName : "");
+    if (const auto found = m_glyphs.constFind(key); found != m_glyphs.constEnd())
+        return *found;
+    QIcon icon;
+    if (themeName)
+        icon = QIcon::fromTheme(QLatin1String(themeName));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QIcon(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));
+    m_glyphs.insert(key, icon);
+    return icon;
 }
 
 QToolButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,

@@ -4,6 +4,9 @@
 #include "platform/HttpClient.h"
 #include "translate/TranslationRun.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 
 #include <exception>
@@ -13,7 +16,6 @@
 class PopupMenu;
 class QAction;
 class QGroupBox;
-class QIcon;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -127,6 +129,9 @@ private:
     void E1ContextPopup(QTextEdit *pane, const QPoint &pos);
 
     QTextEdit *pane(int tag) const;
+    // A picture from the desktop's icon theme, or our own when the theme has
+    // none (or no theme name is given).
+    QIcon glyph(const char *own, const char *themeName);
     QToolButton *speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint, int tag,
                              int top);
 
@@ -149,6 +154,7 @@ private:
     PopupMenu *pmHelp = nullptr;
     std::unique_ptr<FileDialog> dgOpen;
     std::unique_ptr<FileDialog> dgSave;
+    QHash<QByteArray, QIcon> m_glyphs; // the pictures looked up, by our name and the theme's
 
     HttpClient m_http;
     std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
