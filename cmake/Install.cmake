@@ -5,6 +5,7 @@
 #                                  from its own folder
 #   lib/lexorvia/lexorvia-http.so  the connection module, loaded from there at
 #                                  the first translation
+#   lib/lexorvia/lexorvia-print.so the print module, loaded at the first print
 #   bin/lexorvia                   a relative symbolic link to the program; the
 #                                  program finds its folder through
 #                                  /proc/self/exe, so it sees lib/lexorvia
@@ -25,7 +26,7 @@ include(GNUInstallDirs)
 set(LEXORVIA_INSTALL_PRIVATEDIR lib/lexorvia)
 set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 
-install(TARGETS lexorvia MorvaneSys lexorvia_http
+install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 
@@ -120,7 +121,7 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
   set(CPACK_LEXORVIA_DPKG_SHLIBDEPS ${LEXORVIA_DPKG_SHLIBDEPS})
   # Where the build puts them (cpack reads no generator expressions).
   set(CPACK_LEXORVIA_ELF_FILES ${CMAKE_BINARY_DIR}/lexorvia ${CMAKE_BINARY_DIR}/MorvaneSys.DLL
-    ${CMAKE_BINARY_DIR}/lexorvia-http.so)
+    ${CMAKE_BINARY_DIR}/lexorvia-http.so ${CMAKE_BINARY_DIR}/lexorvia-print.so)
   set(CPACK_LEXORVIA_WORK_DIR ${CMAKE_BINARY_DIR}/deb-shlibdeps)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
 else()

@@ -1,72 +1,31 @@
 #include "platform/HttpModule.h"
 
-#include "platform/AppError.h"
 #include "platform/HttpClient.h"
+#include "platform/Modules.h"
 #include "platform/Seam.h"
-
-#include <QCoreApplication>
-#include <QFile>
 
 #include <mutex>
 #include <utility>
-
-#include <dlfcn.h>
 
 namespace {
 
 using EntryPoint = HttpConnection *(*)();
 
-// What has been loaded: the module's path and its entry point. The module
-// stays loaded for the rest of the run, since its connections live that long.
-struct Loaded
+std::mutex &pathLock()
 {
-    std::mutex lock; // guards every member and the path set by a test
-    Seam<QString> pathOverride;
-    QString path;
-    EntryPoint entry = nullptr;
-};
-
-Loaded &loaded()
-{
-    static Loaded instance;
-    return instance;
+    static std::mutex lock;
+    return lock;
 }
 
-QString pathLocked(const Loaded &state)
+Seam<QString> &pathOverride()
 {
-    if (!state.pathOverride.get().isEmpty())
-        return state.pathOverride.get();
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(HttpModule::fileName);
+    static Seam<QString> path;
+    return path;
 }
 
-AppError cannotLoad(const QString &path, QString reason)
+EntryPoint loadedEntryPoint()
 {
-    // The loader names the file first; it is named once.
-    const QString prefix = path + QLatin1String(": ");
-    if (reason.startsWith(prefix))
-        reason.remove(0, prefix.size());
-    return AppError(QStringLiteral("Cannot load %1: %2").arg(path, reason));
-}
-
-EntryPoint loadEntryPoint()
-{
-    Loaded &state = loaded();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const QString path = pathLocked(state);
-    if (state.entry && state.path == path)
-        return state.entry;
-    const QByteArray file = QFile::encodeName(path);
-    void *handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw cannotLoad(path, QString::fromLocal8Bit(::dlerror()));
-    auto entry = reinterpret_cast<EntryPoint>(::dlsym(handle, HttpModule::entryPoint));
-    if (!entry) {
-        ::dlclose(handle);
-        throw cannotLoad(path, QStringLiteral("it has no function %1").arg(QLatin1String(HttpModule::entryPoint)));
-    }
-    state.path = path;
-    state.entry = entry;
-    return entry;
+    return reinterpret_cast<EntryPoint>(Modules::function(HttpModule::path(), HttpModule::entryPoint));
 }
 
 // The connection HttpClient hands out. It opens the module's connection at
@@ -114,26 +73,25 @@ namespace HttpModule {
 
 QString path()
 {
-    Loaded &state = loaded();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return pathLocked(state);
+    std::lock_guard<std::mutex> guard(pathLock());
+    const QString &path = pathOverride().get();
+    return path.isEmpty() ? Modules::besideProgram(fileName) : path;
 }
 
 QString setPath(QString path)
 {
-    Loaded &state = loaded();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.pathOverride.set(std::move(path));
+    std::lock_guard<std::mutex> guard(pathLock());
+    return pathOverride().set(std::move(path));
 }
 
 void load()
 {
-    loadEntryPoint();
+    loadedEntryPoint();
 }
 
 std::unique_ptr<HttpConnection> connect()
 {
-    return std::unique_ptr<HttpConnection>(loadEntryPoint()());
+    return std::unique_ptr<HttpConnection>(loadedEntryPoint()());
 }
 
 } // namespace HttpModule

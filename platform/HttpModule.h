@@ -9,8 +9,9 @@ class HttpConnection;
 // The connection module: the HTTP client's own code (platform/HttpClient.cpp
 // with libcurl, the TLS libraries it brings and the cookie store) built as a
 // shared object of its own, lexorvia-http.so beside the program. The program
-// loads it at the first request and keeps it until it ends, so that a start
-// that sends nothing neither loads those libraries nor sets them up.
+// loads it at the first request and keeps it until it ends (platform/Modules.h),
+// so that a start that sends nothing neither loads those libraries nor sets
+// them up.
 namespace HttpModule {
 
 inline constexpr const char *fileName = "lexorvia-http.so";
@@ -24,11 +25,10 @@ QString path();
 // Sets the path path() returns; returns the path that was set before.
 QString setPath(QString path);
 
-// Loads the module at path() unless it is loaded from there already (then
-// nothing happens). Throws AppError "Cannot load PATH: REASON" when the file
-// is missing or no shared object for this program, or lacks the entry point;
-// nothing is kept of a failed attempt, so a later call tries again. Any
-// thread.
+// Loads the module at path() unless it is loaded already (see
+// Modules::function): throws AppError "Cannot load PATH: REASON" when the file
+// is missing or no shared object for this program, or lacks the entry point,
+// and a later call tries again. Any thread.
 void load();
 
 // A new connection of the module's; loads the module first (as load()).

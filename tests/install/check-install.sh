@@ -52,13 +52,15 @@ if is_elf "$private/MorvaneSys.DLL"; then
 else
   fail "lib/lexorvia/MorvaneSys.DLL is missing or no shared object"
 fi
-if is_elf "$private/lexorvia-http.so"; then
-  pass "lexorvia-http.so beside the program"
-else
-  fail "lib/lexorvia/lexorvia-http.so (the connection module) is missing or no shared object"
-fi
+for module in lexorvia-http.so lexorvia-print.so; do
+  if is_elf "$private/$module"; then
+    pass "$module beside the program"
+  else
+    fail "lib/lexorvia/$module is missing or no shared object"
+  fi
+done
 extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL ! -name lexorvia-http.so \
-  -printf '%f ' 2>/dev/null)
+  ! -name lexorvia-print.so -printf '%f ' 2>/dev/null)
 [[ -z $extra ]] || fail "unexpected files in lib/lexorvia: $extra"
 
 launcher=$prefix/bin/lexorvia
@@ -77,7 +79,7 @@ else
 fi
 
 if command -v readelf >/dev/null; then
-  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL" "$private/lexorvia-http.so"; do
+  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL" "$private/lexorvia-http.so" "$private/lexorvia-print.so"; do
     if readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$(basename "$elf") still searches the build tree for libraries"
     fi
