@@ -87,6 +87,7 @@ private slots:
     void tricklingServerEndsInTime_data();
     void tricklingServerEndsInTime();
     void abortEndsAStalledRequest();
+    void abortBeforeTheFirstRequest();
     void slowNameLookup_data();
     void slowNameLookup();
     void httpsVerification_data();
@@ -641,6 +642,21 @@ void TestHttp::abortEndsAStalledRequest()
     worker.join();
     QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(failure, QStringLiteral("Operation aborted."));
+}
+
+// The connection's code is loaded at the first request; an abort that came
+// before (the window closed at once) is not lost on the way.
+void TestHttp::abortBeforeTheFirstRequest()
+{
+    TestServer server;
+    server.enqueue(TestServer::Reply::text("[[[\"x\"]]]"));
+    HttpClient http;
+    http.connection()->abort();
+    QString failure;
+    translate(http, server.baseUrl(), "hello", &failure);
+    QCOMPARE(failure, QStringLiteral("Operation aborted."));
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 0);
 }
 
 void TestHttp::slowNameLookup_data()
