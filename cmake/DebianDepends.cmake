@@ -2,7 +2,7 @@
 # package's Depends the shared libraries that the program and its module link,
 # as dpkg-shlibdeps names them. Set by cmake/Install.cmake:
 #   CPACK_LEXORVIA_DPKG_SHLIBDEPS   the dpkg-shlibdeps program
-#   CPACK_LEXORVIA_ELF_FILES        the program and the module in the build tree
+#   CPACK_LEXORVIA_ELF_FILES        the program and its modules in the build tree
 #   CPACK_LEXORVIA_WORK_DIR         a scratch folder
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_LEXORVIA_DPKG_SHLIBDEPS)
   set(work ${CPACK_LEXORVIA_WORK_DIR})

@@ -3,6 +3,9 @@
 #   lib/lexorvia/lexorvia          the program
 #   lib/lexorvia/MorvaneSys.DLL    the resource module, which the program loads
 #                                  from its own folder
+#   lib/lexorvia/lexorvia-http.so  the connection module, loaded from there at
+#                                  the first translation
+#   lib/lexorvia/lexorvia-print.so the print module, loaded at the first print
 #   bin/lexorvia                   a relative symbolic link to the program; the
 #                                  program finds its folder through
 #                                  /proc/self/exe, so it sees lib/lexorvia
@@ -19,11 +22,11 @@
 include(GNUInstallDirs)
 
 # Always lib/lexorvia, also where GNUInstallDirs would pick a multiarch folder:
-# the program and its module form one private folder, not a library.
+# the program and its modules form one private folder, not a library.
 set(LEXORVIA_INSTALL_PRIVATEDIR lib/lexorvia)
 set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 
-install(TARGETS lexorvia MorvaneSys
+install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 
@@ -90,7 +93,7 @@ through an HTTP proxy.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://www.lexorvia.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package carries the program without its debugging information; the
-# module keeps its dynamic symbol table, which is all the program looks up.
+# modules keep their dynamic symbol tables, which is all the program looks up.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lexorvia developers <support@lexorvia.example>")
@@ -102,12 +105,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # plugins, the fonts the windows ask for (Arial, Tahoma) and the certificates
 # HTTPS is checked against.
 set(lexorvia_runtime_depends "qt6-qpa-plugins, fonts-liberation2, fonts-wine, ca-certificates")
-# The shared libraries the program and the module link become dependencies
+# The shared libraries the program and its modules link become dependencies
 # through dpkg-shlibdeps (dpkg-dev) when it is there; otherwise they are named
 # by hand, as dpkg-shlibdeps finds them on Debian 12.
 #
 # CPack's own dpkg-shlibdeps step is not used: seeing a shared object under
-# /usr/lib (the module), it adds postinst and postrm scripts that run ldconfig,
+# /usr/lib (a module), it adds postinst and postrm scripts that run ldconfig,
 # which a private module loaded by path never needs. cmake/DebianDepends.cmake
 # runs dpkg-shlibdeps itself when cpack starts.
 find_program(LEXORVIA_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -117,7 +120,8 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}")
   set(CPACK_LEXORVIA_DPKG_SHLIBDEPS ${LEXORVIA_DPKG_SHLIBDEPS})
   # Where the build puts them (cpack reads no generator expressions).
-  set(CPACK_LEXORVIA_ELF_FILES ${CMAKE_BINARY_DIR}/lexorvia ${CMAKE_BINARY_DIR}/MorvaneSys.DLL)
+  set(CPACK_LEXORVIA_ELF_FILES ${CMAKE_BINARY_DIR}/lexorvia ${CMAKE_BINARY_DIR}/MorvaneSys.DLL
+    ${CMAKE_BINARY_DIR}/lexorvia-http.so ${CMAKE_BINARY_DIR}/lexorvia-print.so)
   set(CPACK_LEXORVIA_WORK_DIR ${CMAKE_BINARY_DIR}/deb-shlibdeps)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
 else()

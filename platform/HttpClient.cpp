@@ -63,7 +63,35 @@ curl_slist *headerList(const HttpSettings &settings, const QByteArray &url, cons
     return list;
 }
 
+// libcurl's handles with their cookie store and connection cache: the
+// connection the module hands out.
+class CurlConnection final : public HttpConnection
+{
+public:
+    CurlConnection();
+    ~CurlConnection() override;
+
+    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
+             const std::atomic<bool> *stop) override;
+    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
+              const std::atomic<bool> *stop) override;
+    void abort() override;
+    void wake() override;
+
+private:
+    struct Impl;
+    void perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, QByteArray &out,
+                 const std::atomic<bool> *stop);
+    std::unique_ptr<Impl> d;
+};
+
 } // namespace
+
+// The module's entry point (HttpModule::entryPoint): a new connection.
+extern "C" __attribute__((visibility("default"))) HttpConnection *LexorviaHttpConnection()
+{
+    return new CurlConnection;
+}
 
 QByteArray HostHeaderFor(const QByteArray &url)
 {
@@ -76,7 +104,7 @@ QByteArray HostHeaderFor(const QByteArray &url)
     return host;
 }
 
-struct HttpConnection::Impl
+struct CurlConnection::Impl
 {
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
@@ -207,14 +235,7 @@ struct HttpConnection::Impl
     void keepCookies(const HttpOutcome &outcome, const QUrl &target);
 };
 
-HttpClient::HttpClient() : m_connection(std::make_shared<HttpConnection>()) {}
-
-HttpClient::~HttpClient()
-{
-    m_connection->abort();
-}
-
-HttpConnection::HttpConnection() : d(std::make_unique<Impl>())
+CurlConnection::CurlConnection() : d(std::make_unique<Impl>())
 {
     initCurlOnce();
     d->multi = curl_multi_init();
@@ -235,7 +256,7 @@ HttpConnection::HttpConnection() : d(std::make_unique<Impl>())
         d->systemCaPath = path;
 }
 
-HttpConnection::~HttpConnection()
+CurlConnection::~CurlConnection()
 {
     std::lock_guard<std::mutex> guard(d->wakeLock);
     curl_easy_cleanup(d->easy);
@@ -243,7 +264,7 @@ HttpConnection::~HttpConnection()
     d->multi = nullptr;
 }
 
-void HttpConnection::abort()
+void CurlConnection::abort()
 {
     d->aborted = true;
     std::lock_guard<std::mutex> guard(d->wakeLock);
@@ -251,26 +272,26 @@ void HttpConnection::abort()
         curl_multi_wakeup(d->multi);
 }
 
-void HttpConnection::wake()
+void CurlConnection::wake()
 {
     std::lock_guard<std::mutex> guard(d->wakeLock);
     if (d->multi)
         curl_multi_wakeup(d->multi);
 }
 
-void HttpConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
+void CurlConnection::get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
                          const std::atomic<bool> *stop)
 {
     perform(settings, url, nullptr, out, stop);
 }
 
-void HttpConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
+void CurlConnection::post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
                           const std::atomic<bool> *stop)
 {
     perform(settings, url, &body, out, stop);
 }
 
-void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
+void CurlConnection::Impl::begin(const HttpSettings &settings, QByteArray &target)
 {
     out = &target;
     received = 0;
@@ -287,7 +308,7 @@ void HttpConnection::Impl::begin(const HttpSettings &settings, QByteArray &targe
     errorText[0] = 0;
 }
 
-QByteArray HttpConnection::Impl::cookiesFor(const QUrl &target) const
+QByteArray CurlConnection::Impl::cookiesFor(const QUrl &target) const
 {
     QByteArray cookies;
     for (const QNetworkCookie &cookie : cookieJar->cookiesForUrl(target)) {
@@ -298,7 +319,7 @@ QByteArray HttpConnection::Impl::cookiesFor(const QUrl &target) const
     return cookies;
 }
 
-void HttpConnection::Impl::setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+void CurlConnection::Impl::setOptions(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
                                       curl_slist *headers)
 {
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -337,7 +358,7 @@ void HttpConnection::Impl::setOptions(const HttpSettings &settings, const QByteA
     setProxyAndTrust(settings);
 }
 
-void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
+void CurlConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
 {
     const QByteArray proxy = settings.proxyServer.toUtf8();
     const QByteArray proxyUser = settings.proxyUserName.toUtf8();
@@ -365,7 +386,7 @@ void HttpConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
     }
 }
 
-HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings, const std::atomic<bool> *stop)
+HttpOutcome CurlConnection::Impl::transfer(const HttpSettings &settings, const std::atomic<bool> *stop)
 {
     HttpOutcome outcome;
     curl_multi_add_handle(multi, easy);
@@ -409,7 +430,7 @@ HttpOutcome HttpConnection::Impl::transfer(const HttpSettings &settings, const s
     return outcome;
 }
 
-void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &target)
+void CurlConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &target)
 {
     // Cookies come from the service only, not from a proxy's own answers.
     if (outcome.headersComplete && outcome.status != 407 && outcome.connectStatus < 300 && !setCookies.isEmpty()) {
@@ -420,7 +441,7 @@ void HttpConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &t
     }
 }
 
-void HttpConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
+void CurlConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,
                              QByteArray &out, const std::atomic<bool> *stop)
 {
     if (d->stopped(stop))

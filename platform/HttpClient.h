@@ -8,6 +8,11 @@
 #include <atomic>
 #include <memory>
 
+// The client's own code, everything that uses libcurl, lives in
+// platform/HttpClient.cpp, which is built as the connection module; HttpClient
+// itself, the settings it holds and the loading are the program's
+// (platform/HttpModule.cpp).
+
 // What a request starts from: the headers, the proxy, the trust store and the
 // waiting limits. A request copies these when it starts, so a change made
 // while it is under way reaches the next request only.
@@ -42,14 +47,15 @@ struct HttpSettings
 
 // The value of the derived "Host" header for an address: its host (an IPv6
 // address in brackets, a name in its ASCII form) and the port when the
-// address names one.
+// address names one. Part of the connection module.
 QByteArray HostHeaderFor(const QByteArray &url);
 
 class HttpConnection;
 
 // The translation service connection of the main window. It lives as long as
 // the window; its connection (cookies, open connections) serves one request
-// at a time, on whatever thread runs that request.
+// at a time, on whatever thread runs that request. Creating the client loads
+// nothing: the connection's code comes with its first request.
 class HttpClient
 {
 public:
@@ -85,14 +91,18 @@ private:
     std::shared_ptr<HttpConnection> m_connection;
 };
 
-// The open side of the client: libcurl's handles with their cookie store and
-// connection cache. Shared by the client and the request under way, so either
-// may go first.
+// The open side of the client: its cookie store and its open connections.
+// Shared by the client and the request under way, so either may go first.
+//
+// The code behind it (libcurl with the TLS libraries, and the cookie store)
+// is the connection module, lexorvia-http.so beside the program
+// (platform/HttpModule.h), loaded at the first request: a start that sends
+// nothing loads none of it. The program reaches that code only through these
+// virtual functions.
 class HttpConnection
 {
 public:
-    HttpConnection();
-    ~HttpConnection();
+    virtual ~HttpConnection() = default;
 
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
@@ -108,27 +118,25 @@ public:
     // its status line as received without its line end
     // ("HTTP/1.1 403 Forbidden"); bytes of the body that arrived before a
     // connection failure stay in `out`. Cookies the replies set are kept for
-    // the connection's life and sent back where they belong.
+    // the connection's life and sent back where they belong. When the
+    // connection module cannot be loaded, throws HttpModule::load()'s text.
     //
     // `stop`, when given, ends this request alone: once it holds true the
     // request fails as an aborted one does (HttpFailure::Aborted), whether it
     // was set before the request started or while it runs. The flag is the
     // caller's; setting it does not reach the connection's later requests.
-    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
-             const std::atomic<bool> *stop = nullptr);
-    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
-              const std::atomic<bool> *stop = nullptr);
+    virtual void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
+                     const std::atomic<bool> *stop = nullptr) = 0;
+    virtual void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
+                      const std::atomic<bool> *stop = nullptr) = 0;
 
     // Ends the request under way (from any thread) and refuses new ones.
-    void abort();
+    virtual void abort() = 0;
     // Makes the request under way look at its stop flag at once instead of
     // at its next sign of network activity; from any thread. Call it after
     // setting the flag.
-    void wake();
+    virtual void wake() = 0;
 
-private:
-    struct Impl;
-    void perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body, QByteArray &out,
-                 const std::atomic<bool> *stop);
-    std::unique_ptr<Impl> d;
+protected:
+    HttpConnection() = default;
 };

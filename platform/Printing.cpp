@@ -1,15 +1,9 @@
 #include "platform/Printing.h"
 
-#include "platform/AppError.h"
+#include "platform/Modules.h"
 #include "platform/Seam.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTextDocument>
-#include <QTextFrame>
-
-#include <memory>
 
 namespace Printing {
 namespace {
@@ -20,45 +14,33 @@ Seam<QString> &pdfSeam()
     return path;
 }
 
-const QString &pdfOutput()
+Seam<QString> &moduleSeam()
 {
-    return pdfSeam().get();
+    static Seam<QString> path;
+    return path;
 }
 
+using EntryPoint = void (*)(const QTextDocument &, const QString &, double, const QString &);
+
 } // namespace
+
+QString modulePath()
+{
+    const QString &path = moduleSeam().get();
+    return path.isEmpty() ? Modules::besideProgram(moduleFileName) : path;
+}
+
+QString setModulePath(QString path)
+{
+    return moduleSeam().set(std::move(path));
+}
 
 void printDocument(const QTextDocument &document, const QString &jobTitle, double marginMm)
 {
     if (document.isEmpty())
         return;
-    std::unique_ptr<QPrinter> printer;
-    if (pdfOutput().isEmpty()) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            throw AppError(QStringLiteral("No default printer is available."));
-        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    } else {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdfOutput());
-    }
-    printer->setDocName(jobTitle);
-    printer->setCopyCount(1);
-    printer->setCollateCopies(false);
-    printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
-
-    // The copy takes the pane's fonts and formats with it and is laid out
-    // straight onto the printer's pages, inside the margins and nothing more.
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->documentLayout()->setPaintDevice(printer.get());
-    copy->setPageSize(printer->pageLayout().paintRectPixels(printer->resolution()).size());
-    QTextFrameFormat frame = copy->rootFrame()->frameFormat();
-    frame.setMargin(0);
-    copy->rootFrame()->setFrameFormat(frame);
-    copy->print(printer.get());
-    if (printer->printerState() == QPrinter::Error)
-        throw AppError(QStringLiteral("Printing failed."));
+    const auto print = reinterpret_cast<EntryPoint>(Modules::function(modulePath(), entryPoint));
+    print(document, jobTitle, marginMm, pdfSeam().get());
 }
 
 QString setPdfOutput(QString path)

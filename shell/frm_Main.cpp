@@ -10,6 +10,7 @@
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
+#include "platform/HttpModule.h"
 #include "platform/IntegerText.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
@@ -45,15 +46,6 @@ namespace {
 
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
-
-// A picture from the desktop's icon theme, or our own when the theme has none.
-QIcon glyph(const char *own, const char *themeName)
-{
-    const QIcon fallback(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));
-    if (!themeName)
-        return fallback;
-    return QIcon::fromTheme(QLatin1String(themeName), fallback);
-}
 
 QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
@@ -402,6 +394,22 @@ void TfrmMain::directionToggled(bool checked)
     }
 }
 
+QIcon TfrmMain::glyph(const char *own, const char *themeName)
+{
+    // Each picture is made once and shared by the buttons that show it, and
+    // our own is decoded only when the theme has none.
+    const QByteArray key = QByteArray(own) + '/' + (themeName ? themeName : "");
+    if (const auto found = m_glyphs.constFind(key); found != m_glyphs.constEnd())
+        return *found;
+    QIcon icon;
+    if (themeName)
+        icon = QIcon::fromTheme(QLatin1String(themeName));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QIcon(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));
+    m_glyphs.insert(key, icon);
+    return icon;
+}
+
 SpeedButton *TfrmMain::speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint,
                                    int tag, int top)
 {
@@ -677,6 +685,14 @@ TranslationWork TfrmMain::prepareTranslation(int requestChars)
 {
     ShowPaneMessage(1, m_pieces.waitText());
     E2->repaint(); // shown before the work goes on
+    // The connection's code is loaded with the first request. Without it
+    // nothing is sent: the result pane says why, and Translate stays usable.
+    try {
+        HttpModule::load();
+    } catch (const AppError &e) {
+        ShowPaneMessage(1, e.text());
+        return {};
+    }
     ConfigureRequest(m_http, TranslateBaseUrl);
     ImgLoad->setVisible(true);
     LoadResGif(ImgLoad, QStringLiteral("loading"));

@@ -5,6 +5,9 @@
 #include "translate/PiecedText.h"
 #include "translate/TranslationRun.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 
 #include <exception>
@@ -15,7 +18,6 @@ class Button;
 class PopupMenu;
 class QAction;
 class QGroupBox;
-class QIcon;
 class QKeyEvent;
 class QLabel;
 class QRadioButton;
@@ -110,7 +112,9 @@ private:
     // above PiecesWithoutAsking).
     bool manyRequestsAccepted(qsizetype pieces);
     // What Translate does before the requests go: the waiting message, the
-    // requests' headers, the animation; gives the requests, one a piece.
+    // requests' headers, the animation; gives the requests, one a piece, or
+    // no piece at all when the connection module cannot be loaded (the result
+    // pane then says so).
     TranslationWork prepareTranslation(int requestChars);
     void TranslateOk();
     void TranslateError();
@@ -149,6 +153,9 @@ private:
     void E1ContextPopup(QTextEdit *pane, const QPoint &pos);
 
     QTextEdit *pane(int tag) const;
+    // A picture from the desktop's icon theme, or our own when the theme has
+    // none (or no theme name is given).
+    QIcon glyph(const char *own, const char *themeName);
     SpeedButton *speedButton(const char *name, const char *icon, const char *themeIcon, const QString &hint, int tag,
                              int top);
 
@@ -171,6 +178,7 @@ private:
     PopupMenu *pmHelp = nullptr;
     std::unique_ptr<FileDialog> dgOpen;
     std::unique_ptr<FileDialog> dgSave;
+    QHash<QByteArray, QIcon> m_glyphs; // the pictures looked up, by our name and the theme's
 
     HttpClient m_http;
     std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection

@@ -52,7 +52,15 @@ if is_elf "$private/MorvaneSys.DLL"; then
 else
   fail "lib/lexorvia/MorvaneSys.DLL is missing or no shared object"
 fi
-extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL -printf '%f ' 2>/dev/null)
+for module in lexorvia-http.so lexorvia-print.so; do
+  if is_elf "$private/$module"; then
+    pass "$module beside the program"
+  else
+    fail "lib/lexorvia/$module is missing or no shared object"
+  fi
+done
+extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL ! -name lexorvia-http.so \
+  ! -name lexorvia-print.so -printf '%f ' 2>/dev/null)
 [[ -z $extra ]] || fail "unexpected files in lib/lexorvia: $extra"
 
 launcher=$prefix/bin/lexorvia
@@ -71,7 +79,7 @@ else
 fi
 
 if command -v readelf >/dev/null; then
-  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL"; do
+  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL" "$private/lexorvia-http.so" "$private/lexorvia-print.so"; do
     if readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$(basename "$elf") still searches the build tree for libraries"
     fi
@@ -219,15 +227,17 @@ else
 fi
 [[ -e $home/.config ]] && fail "the program used ~/.config although XDG_CONFIG_HOME is set"
 
-# 2. It sees lib/lexorvia as its folder and loads its animation from the
-# module there. The settings send the request to a closed local port.
+# 2. It sees lib/lexorvia as its folder, loads its animation from the resource
+# module there and sends the request through the connection module there. The
+# settings send the request to a closed local port, so the request fails with
+# the refused connection, shown in a message box.
 prepare probe
 user_dir "$config/Lexorvia"
 printf '[Connection]\r\nServiceUrl=http://127.0.0.1:9\r\n' >"$config/Lexorvia/$settings_name"
 [[ ${#as_user[@]} -gt 0 ]] && chown "$nobody:$nogroup" "$config/Lexorvia/$settings_name"
 start LD_PRELOAD="$tmp/probe.so" ASAN_OPTIONS=verify_asan_link_order=0
 for _ in $(seq 100); do
-  grep -q '^install-probe: \(animation\|no animation\|translate failed\|controls\|message box\)' "$log" && break
+  grep -q '^install-probe: \(message box\|no animation\|translate failed\|controls\)' "$log" && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -242,6 +252,12 @@ if grep -q '^install-probe: animation shown' "$log"; then
   pass "$(sed -n 's/^install-probe: \(animation shown.*\)/\1/p' "$log")"
 else
   fail "pressing Translate in the installed program did not show the animation:"
+  cat "$log" >&2
+fi
+if grep -q '^install-probe: message box: Socket Error # 10061' "$log"; then
+  pass "the request went out through the connection module (connection refused)"
+else
+  fail "pressing Translate in the installed program did not reach the closed port:"
   cat "$log" >&2
 fi
 

@@ -61,6 +61,10 @@ done
 
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"
+# The program with the modules it loads from its own folder.
+for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so; do
+  [[ -f $tmp/root/usr/lib/lexorvia/$file ]] || fail "the package lacks /usr/lib/lexorvia/$file"
+done
 doc=$tmp/root/usr/share/doc/lexorvia
 man=$tmp/root/usr/share/man/man1/lexorvia.1.gz
 for file in "$doc/copyright" "$doc/changelog.gz" "$man"; do

@@ -2,6 +2,7 @@
 #include "platform/AnimatedImage.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
+#include "platform/HttpModule.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Printing.h"
 #include "platform/Seam.h"
@@ -36,12 +37,15 @@ private slots:
         QTest::newRow("printing's PDF file") << 0;
         QTest::newRow("resource module path") << 1;
         QTest::newRow("language files' program folder") << 2;
+        QTest::newRow("connection module path") << 3;
+        QTest::newRow("print module path") << 4;
     }
     void scopedPathRestored()
     {
         using Setter = QString (*)(QString);
         static const Setter setters[] = {&Printing::setPdfOutput, &AnimatedImage::setModulePath,
-                                         &TsmlLangRes::SetProgramFolder};
+                                         &TsmlLangRes::SetProgramFolder, &HttpModule::setPath,
+                                         &Printing::setModulePath};
         QFETCH(int, adapter);
         const Setter setter = setters[adapter];
         {

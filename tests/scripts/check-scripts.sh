@@ -1,7 +1,7 @@
 #!/bin/bash
 # What ./run and ./test ask the build for, with cmake, ctest and dpkg-query
 # replaced by stand-ins that record their calls: ./run builds the program and
-# its resource module and nothing else (no tests, benchmarks or fuzz drivers)
+# its modules (resource, connection, print) and nothing else (no tests, benchmarks or fuzz drivers)
 # and then starts the program with the user's arguments; ./test builds the
 # whole tree and runs ctest.
 #
@@ -66,10 +66,10 @@ if ! run_script run --first "two words"; then
 else
   builds=$(grep '^build ' "$tmp/log/cmake" 2>/dev/null)
   targets=$(sed 's/^build //' <<<"$builds" | tr ' ' '\n' | sort -u | tr '\n' ' ')
-  if [[ $targets == "MorvaneSys lexorvia " ]]; then
-    pass "./run builds the program and its resource module only"
+  if [[ $targets == "MorvaneSys lexorvia lexorvia_http lexorvia_print " ]]; then
+    pass "./run builds the program and its modules only"
   else
-    fail "./run built: ${builds:-nothing} (expected the targets lexorvia and MorvaneSys alone)"
+    fail "./run built: ${builds:-nothing} (expected the targets lexorvia, MorvaneSys, lexorvia_http and lexorvia_print alone)"
   fi
   if [[ $(cat "$tmp/log/started" 2>/dev/null) == "--first two words" ]]; then
     pass "./run starts the program with the user's arguments"

@@ -73,6 +73,7 @@ private slots:
         m_main.reset();
         FileDialog::setAnswer({});
         Printing::setPdfOutput(QString());
+        Printing::setModulePath(QString());
     }
 
     void dialogsAsConfigured();
@@ -86,6 +87,7 @@ private slots:
     void saveFailureKeepsOldFile();
     void print();
     void printWithoutPrinter();
+    void printModuleNotLoaded();
     void linkClick_data();
     void linkClick();
     void plainTextIsNoLink();
@@ -258,6 +260,30 @@ void TestFiles::printWithoutPrinter()
     window().SetPaneText(1, "something");
     click("btnPrint");
     QCOMPARE(m_main->errors, QStringList{"No default printer is available."});
+}
+
+void TestFiles::printModuleNotLoaded()
+{
+    // Printing is loaded at the first print: without its module, Print says
+    // why and prints nothing; with it back, Print prints.
+    const QString pdf = file("printed.pdf");
+    Printing::setPdfOutput(pdf);
+    const QString module = file("lexorvia-print.so");
+    Printing::setModulePath(module);
+    window().SetPaneText(1, "something");
+    click("btnPrint");
+    QCOMPARE(
+        m_main->errors,
+        QStringList{
+            QStringLiteral("Cannot load %1: cannot open shared object file: No such file or directory").arg(module)});
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(window().GetPaneText(1), QStringLiteral("something"));
+
+    m_main->errors.clear();
+    Printing::setModulePath(QString());
+    click("btnPrint");
+    QVERIFY(m_main->errors.isEmpty());
+    QVERIFY(QFile::exists(pdf));
 }
 
 void TestFiles::linkClick_data()

@@ -92,6 +92,7 @@ private slots:
 
     void baseFormPanelsPaintTheirColour();
     void controls();
+    void pictures();
     void startDirection_data();
     void startDirection();
     void switchDirectionAndBack();
@@ -234,6 +235,49 @@ void TestMainWindow::controls()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(walk, QStringList({"E1", "E2", "rbEngToChn", "btnHelp", "btnTrans", "btnOpen", "btnClear"}));
+}
+
+void TestMainWindow::pictures()
+{
+    // A theme that has one of the pictures (edit-clear) and none of the others.
+    QTemporaryDir themes;
+    QVERIFY(themes.isValid());
+    QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("probe/16x16/actions")));
+    QVERIFY(
+        testsupport::writeBytes(themes.filePath(QStringLiteral("probe/index.theme")),
+                                "[Icon Theme]\nName=probe\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\n"));
+    QImage clear(16, 16, QImage::Format_ARGB32);
+    clear.fill(Qt::red);
+    QVERIFY(clear.save(themes.filePath(QStringLiteral("probe/16x16/actions/edit-clear.png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("probe"));
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(themeName);
+        QIcon::setThemeSearchPaths(searchPaths);
+    });
+
+    TfrmMain &window = m_main->start();
+    const auto icon = [&](const char *name) {
+        if (auto *button = window.findChild<QAbstractButton *>(QLatin1String(name)))
+            return button->icon();
+        return window.findChild<QAction *>(QLatin1String(name))->icon();
+    };
+    // The theme's picture where it has one, ours where it has none.
+    QCOMPARE(icon("btnClear").name(), QStringLiteral("edit-clear"));
+    QCOMPARE(icon("btnClear").pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(icon("btnOpen").name(), QString());
+    QVERIFY(!icon("btnOpen").pixmap(16, 16).isNull());
+    // Controls that show the same picture share one.
+    const QList<QPair<const char *, const char *>> same = {{"btnClear", "btnClear2"},
+                                                           {"btnSave", "btnSave2"},
+                                                           {"btnCopy", "btnCopy2"},
+                                                           {"btnPaste", "btnPaste2"},
+                                                           {"miTry", "miAbout"}};
+    for (const auto &[first, second] : same)
+        QVERIFY2(icon(first).cacheKey() == icon(second).cacheKey(), second);
+    QVERIFY(icon("btnOpen").cacheKey() != icon("btnSave").cacheKey());
 }
 
 void TestMainWindow::startDirection_data()

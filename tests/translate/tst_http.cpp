@@ -89,6 +89,7 @@ private slots:
     void tricklingServerEndsInTime();
     void abortEndsAStalledRequest();
     void stopFlagEndsThatRequestOnly();
+    void abortBeforeTheFirstRequest();
     void slowNameLookup_data();
     void slowNameLookup();
     void httpsVerification_data();
@@ -685,6 +686,21 @@ void TestHttp::stopFlagEndsThatRequestOnly()
     connection->get(settings, url, out, &next);
     QCOMPARE(out, QByteArray("[[[\"sau\"]]]"));
     QCOMPARE(server.requests().size(), 2);
+}
+
+// The connection's code is loaded at the first request; an abort that came
+// before (the window closed at once) is not lost on the way.
+void TestHttp::abortBeforeTheFirstRequest()
+{
+    TestServer server;
+    server.enqueue(TestServer::Reply::text("[[[\"x\"]]]"));
+    HttpClient http;
+    http.connection()->abort();
+    QString failure;
+    translate(http, server.baseUrl(), "hello", &failure);
+    QCOMPARE(failure, QStringLiteral("Operation aborted."));
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 0);
 }
 
 void TestHttp::slowNameLookup_data()

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/HttpModule.h"
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
@@ -92,6 +93,8 @@ private slots:
     void closingInFlight();
     void httpsEndToEnd();
     void missingResourceModule();
+    void connectionModuleNotLoaded_data();
+    void connectionModuleNotLoaded();
 };
 
 void TestTranslation::translationShown()
@@ -404,6 +407,53 @@ void TestTranslation::missingResourceModule()
     QCOMPARE(m_server->requests().size(), 0);
 
     // With the module back, Translate works again.
+    m_server->enqueue(Reply::text("[[[\"xin chào\"]]]"));
+    translate("hello");
+    QVERIFY(settled());
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("xin chào"));
+}
+
+void TestTranslation::connectionModuleNotLoaded_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // empty: none written
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << "lexorvia-http.so" << QByteArray()
+                             << "cannot open shared object file: No such file or directory";
+    QTest::newRow("no shared object") << "lexorvia-http.so" << QByteArray("not a module\n").repeated(20)
+                                      << "invalid ELF header";
+    // A real shared object without the entry point: the resource module.
+    QTest::newRow("no entry point") << "MorvaneSys.DLL" << QByteArray() << "it has no function LexorviaHttpConnection";
+}
+
+void TestTranslation::connectionModuleNotLoaded()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    TfrmMain &window = m_main->start();
+    QString path = m_main->path(file);
+    if (file == QLatin1String("MorvaneSys.DLL"))
+        path = QCoreApplication::applicationDirPath() + QStringLiteral("/MorvaneSys.DLL");
+    if (!content.isEmpty()) {
+        QFile module(path);
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.write(content);
+    }
+    const QString previous = HttpModule::setPath(path);
+    translate("hello");
+    HttpModule::setPath(previous);
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("Cannot load %1: %2").arg(path, reason));
+    QVERIFY(!window.translating());
+    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(!m_main->child<QLabel>("ImgLoad")->movie());
+    QVERIFY(m_main->errors.isEmpty());
+    QVERIFY(m_main->boxes.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 0);
+
+    // With the module in its place, Translate works again.
     m_server->enqueue(Reply::text("[[[\"xin chào\"]]]"));
     translate("hello");
     QVERIFY(settled());
