@@ -2,6 +2,8 @@
 
 #include "platform/ErrorDisplay.h"
 
+#include <QTimer>
+
 #include <exception>
 #include <malloc.h>
 
@@ -11,14 +13,20 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // as they are freed, instead of staying with the allocator after a peak.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     setApplicationName(QStringLiteral("Lexorvia"));
-    setWindowIcon(programIcon());
+    // A window hands the window system every size of its icon when it is
+    // shown. The small ones, which window lists and title bars take, go with
+    // the first window; the large ones follow once the event loop runs.
+    setWindowIcon(programIcon(64));
+    QTimer::singleShot(0, this, [this] { setWindowIcon(programIcon()); });
 }
 
-QIcon Application::programIcon()
+QIcon Application::programIcon(int largest)
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/appicon/lexorvia-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        if (size <= largest)
+            icon.addFile(QStringLiteral(":/appicon/lexorvia-%1.png").arg(size), QSize(size, size));
+    }
     return icon;
 }
 

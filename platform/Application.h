@@ -13,8 +13,9 @@ class Application : public QApplication
 public:
     Application(int &argc, char **argv);
 
-    // The program's icon at 16, 32, 48, 64, 128 and 256 pixels, compiled in.
-    static QIcon programIcon();
+    // The program's icon at 16, 32, 48, 64, 128 and 256 pixels (up to the
+    // largest given), compiled in.
+    static QIcon programIcon(int largest = 256);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

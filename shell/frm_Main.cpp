@@ -44,6 +44,15 @@
 
 namespace {
 
+// Whether the desktop names an icon theme. Without one, Qt looks pictures up
+// in its fallback theme (hicolor), which holds the applications' own icons
+// and none of the buttons' (and looking there reads hundreds of folders).
+bool DesktopIconTheme()
+{
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
+}
+
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
 
@@ -402,7 +411,7 @@ QIcon TfrmMain::glyph(const char *own, const char *themeName)
     if (const auto found = m_glyphs.constFind(key); found != m_glyphs.constEnd())
         return *found;
     QIcon icon;
-    if (themeName)
+    if (themeName && DesktopIconTheme())
         icon = QIcon::fromTheme(QLatin1String(themeName));
     if (icon.isNull() || icon.availableSizes().isEmpty())
         icon = QIcon(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));

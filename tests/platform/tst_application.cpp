@@ -229,6 +229,8 @@ void TestApplication::everyWindowHasTheIcon()
     QVERIFY(!expected.isNull());
     for (int size : {16, 32, 48, 256})
         QCOMPARE(iconImage(shown, size), iconImage(expected, size));
+    // The large sizes, which the first window is shown without, follow.
+    QCOMPARE(iconImage(shown, 256).size(), QSize(256, 256));
 }
 
 int main(int argc, char **argv)
