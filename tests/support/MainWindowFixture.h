@@ -7,7 +7,9 @@
 #include "shell/untCommon.h"
 #include "support/Files.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -105,6 +107,22 @@ public:
         if (!found)
             qFatal("no control %s", name);
         return found;
+    }
+
+    // Puts the text in the source pane and clicks Translate, as the user does.
+    void translate(const QString &text) const
+    {
+        window().SetPaneText(0, text);
+        QTest::mouseClick(child<QAbstractButton>("btnTrans"), Qt::LeftButton);
+    }
+    // Waits for the window to leave the translating state; whether it did.
+    bool settled(int timeoutMs = 5000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (window().translating() && timer.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return !window().translating();
     }
 
     QString folder() const { return m_dir.path(); }

@@ -99,19 +99,8 @@ class TestLongTexts : public QObject
     QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
     QLabel *image() const { return m_main->child<QLabel>("ImgLoad"); }
 
-    void translate(const QString &text)
-    {
-        m_main->window().SetPaneText(0, text);
-        QTest::mouseClick(translateButton(), Qt::LeftButton);
-    }
-    bool settled(int timeoutMs = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_main->window().translating() && timer.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        return !m_main->window().translating();
-    }
+    void translate(const QString &text) { m_main->translate(text); }
+    bool settled(int timeoutMs = 20000) { return m_main->settled(timeoutMs); }
     // The texts of the requests that arrived, decoded, in order.
     QStringList sentTexts() const
     {

@@ -35,20 +35,8 @@ class TestTranslation : public QObject
     QTextEdit *source() const { return m_main->child<QTextEdit>("E1"); }
     QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
 
-    void translate(const QString &text)
-    {
-        m_main->window().SetPaneText(0, text);
-        QTest::mouseClick(translateButton(), Qt::LeftButton);
-    }
-    // Waits for the window to leave the translating state.
-    bool settled(int timeoutMs = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_main->window().translating() && timer.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        return !m_main->window().translating();
-    }
+    void translate(const QString &text) { m_main->translate(text); }
+    bool settled(int timeoutMs = 5000) { return m_main->settled(timeoutMs); }
     QString q() const
     {
         const QByteArray request = m_server->lastRequest();
