@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -87,11 +88,12 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
         placeCaretLater(cursor, from);
 }
 
-void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile)
+void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile, bool show)
 {
     // The layout is off: moving the caret now lays nothing out.
     const QScopedValueRollback<bool> placing(m_placingCaret, true);
     m_pendingCaret = caret;
+    m_showPendingCaret = show;
     m_pendingCaret.clearSelection();
     QTextCursor now(document());
     now.setPosition(meanwhile);
@@ -99,14 +101,20 @@ void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile)
     m_caretTimer.start(15, this);
 }
 
-void TRichViewEdit::placePendingCaret()
+void TRichViewEdit::placePendingCaret(bool show)
 {
     if (m_pendingCaret.isNull())
         return;
     const QTextCursor caret = m_pendingCaret;
     dropPendingCaret();
     const QScopedValueRollback<bool> placing(m_placingCaret, true);
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
     setTextCursor(caret);
+    if (!show) {
+        verticalScrollBar()->setValue(vertical);
+        horizontalScrollBar()->setValue(horizontal);
+    }
 }
 
 void TRichViewEdit::dropPendingCaret()
@@ -125,18 +133,18 @@ void TRichViewEdit::timerEvent(QTimerEvent *event)
     // all before it is too.
     const QTextLayout *layout = m_pendingCaret.isNull() ? nullptr : m_pendingCaret.block().layout();
     if (!layout || layout->lineCount() > 0)
-        placePendingCaret();
+        placePendingCaret(m_showPendingCaret);
 }
 
 void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    placePendingCaret();
+    placePendingCaret(true);
     QTextEdit::inputMethodEvent(event);
 }
 
 void TRichViewEdit::keyPressEvent(QKeyEvent *event)
 {
-    placePendingCaret(); // a key acts where the caret belongs
+    placePendingCaret(true); // a key acts where the caret belongs
     if (isReadOnly() || textCursor().hasSelection()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -259,16 +267,20 @@ bool trimmable(char32_t c)
 }
 
 // Replaces the pane's content with text whose paragraphs are separated by
-// U+2029, all in style 0. The caret goes to the start of the new text, which
-// the pane shows from its top: a caret at its end would have the whole text
-// laid out at once to find where the end is.
+// U+2029, all in style 0. The caret ends after the new text. A large text is
+// shown from its top: its layout goes in steps from there, and the source
+// pane's caret moves after it once the layout has got there (asked for at
+// once, the caret's place would have the whole text laid out in one go); the
+// read-only result pane's caret stays at the start.
 void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style)
 {
     const QString text = WithoutFrameMarks(input);
     QTextDocument *document = pane->document();
     const QTextCharFormat charFormat = style.charFormat(0);
+    bool lazily = false;
     {
         const LazyLayoutScope lazy(document, qMax<qsizetype>(text.size(), document->characterCount()));
+        lazily = lazy.active();
         QTextCursor cursor(document);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
@@ -288,12 +300,17 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
             SplitLongBlocks(document, 0, cursor.position());
             cursor.endEditBlock();
         }
-        // Placed while the layout is off, which spares the layout of the
-        // text up to where the caret was to repaint it there.
-        pane->setTextCursor(QTextCursor(document));
+        if (lazily) {
+            // Placed while the layout is off, which lays nothing out.
+            if (auto *editor = qobject_cast<TRichViewEdit *>(pane))
+                editor->placeCaretLater(cursor, 0, false);
+            else
+                pane->setTextCursor(QTextCursor(document));
+        }
         pane->setCurrentCharFormat(charFormat);
     }
-    pane->ensureCursorVisible();
+    if (lazily)
+        pane->ensureCursorVisible();
 }
 
 } // namespace

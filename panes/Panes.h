@@ -116,8 +116,9 @@ public:
 
     // For a change made in a LazyLayoutScope that is active: the caret goes to
     // meanwhile now and to where caret is (a cursor, which follows later
-    // edits) once the layout has got there. See below.
-    void placeCaretLater(const QTextCursor &caret, int meanwhile);
+    // edits) once the layout has got there; the pane then scrolls to it when
+    // show is set, else it stays where it is. See below.
+    void placeCaretLater(const QTextCursor &caret, int meanwhile, bool show = true);
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -136,14 +137,16 @@ private:
     // moves to its end once the layout has got there. Typing before then
     // moves it first; the user placing the caret elsewhere cancels the move.
     // Open, which appends a file's text, does the same when the caret was at
-    // the end of the pane.
-    void placePendingCaret();
+    // the end of the pane; a large text replacing the pane's own puts the
+    // caret after it that way too, and the pane goes on showing its start.
+    void placePendingCaret(bool show);
     void dropPendingCaret();
 
     int m_tag = 0;
     QTextCursor m_pendingCaret; // null when no caret waits
     QBasicTimer m_caretTimer;
     bool m_placingCaret = false;
+    bool m_showPendingCaret = true;
 };
 
 // The result pane: a read-only view. A click on a link item (a run in a link

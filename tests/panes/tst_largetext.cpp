@@ -98,12 +98,25 @@ class TestLargeText : public QObject
     TRVStyle m_style;
 
 private slots:
+    void smallTextLeavesTheCaretAfterIt();
     void laidOutInSteps_data();
     void laidOutInSteps();
     void typingDuringLayoutGoesAfterThePaste();
     void caretPlacedByTheUserStays();
     void largeFillIsOneUndoStep();
 };
+
+// A text replacing the source pane's (the Paste button, the automatic paste,
+// Swap) leaves the caret after it: typing goes on at its end.
+void TestLargeText::smallTextLeavesTheCaretAfterIt()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    FillPane(&pane, QStringLiteral("hello"), m_style);
+    QTest::keyClicks(&pane, QStringLiteral(" world"));
+    QCOMPARE(PaneText(*pane.document()), QStringLiteral("hello world"));
+}
 
 void TestLargeText::laidOutInSteps_data()
 {
@@ -168,14 +181,16 @@ void TestLargeText::laidOutInSteps()
              qPrintable(QStringLiteral("%1 characters laid out in one go").arg(watch.largestStep())));
     QCOMPARE(PaneText(*pane->document()), expected);
     const int end = pane->document()->characterCount() - 1;
-    // Replaced text is shown from its start; the caret of a paste or of Open
-    // (which appends) ends after the new text once the layout has got there,
-    // and the pane shows it there.
+    // The caret of a paste or of Open (which appends) ends after the new text
+    // once the layout has got there, and the pane shows it there. Replaced
+    // text is shown from its start; in the source pane the caret goes after
+    // it all the same, in the read-only result pane it stays at the start.
     if (writer == "paste" || writer == "Open") {
         QTRY_COMPARE(pane->textCursor().position(), end);
         QVERIFY(pane->viewport()->rect().intersects(pane->cursorRect()));
     } else {
-        QCOMPARE(pane->textCursor().position(), 0);
+        QTRY_COMPARE(pane->textCursor().position(), readOnly ? 0 : end);
+        QTest::qWait(50);
         QCOMPARE(pane->verticalScrollBar()->value(), 0);
     }
 }
