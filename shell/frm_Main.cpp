@@ -113,7 +113,6 @@ TfrmMain::TfrmMain(QWidget *parent)
     arrangeTabOrder();
     connectCommands();
     applyTextColours();
-    createStopShortcut();
 
     FormCreate();
 }
@@ -310,6 +309,12 @@ void TfrmMain::createShortcuts()
         button->setShortcutHint(keys);
     }
     E2->installEventFilter(this); // typing in the result pane goes to the source pane
+    // Esc stops a translation under way; otherwise it does nothing here, as
+    // before.
+    auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setObjectName(QStringLiteral("scStop"));
+    stop->setContext(Qt::WindowShortcut);
+    connect(stop, &QShortcut::activated, this, ErrorDisplay::guarded([this] { stopTranslation(); }));
 }
 
 void TfrmMain::applyTextColours()
@@ -373,16 +378,6 @@ void TfrmMain::connectCommands()
         if (state == Qt::ApplicationActive)
             scheduleActivate();
     });
-}
-
-void TfrmMain::createStopShortcut()
-{
-    // Esc stops a translation under way; otherwise it does nothing here, as
-    // before.
-    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_stopShortcut->setObjectName(QStringLiteral("scStop"));
-    m_stopShortcut->setContext(Qt::WindowShortcut);
-    connect(m_stopShortcut, &QShortcut::activated, this, ErrorDisplay::guarded([this] { stopTranslation(); }));
 }
 
 void TfrmMain::directionToggled(bool checked)

@@ -21,7 +21,6 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QRadioButton;
-class QShortcut;
 class QStatusBar;
 class QTextEdit;
 class SpeedButton;
@@ -74,8 +73,8 @@ private:
     void createMenus();
     void createFileDialogs();
     // The window's keys (Ctrl+Return, Ctrl+O, Ctrl+S, Ctrl+Shift+S, F1), each
-    // pressing a button that names it in its hint, and typing from the result
-    // pane into the source pane.
+    // pressing a button that names it in its hint; Esc, which stops a
+    // translation; and typing from the result pane into the source pane.
     void createShortcuts();
     void arrangeTabOrder();
     void connectCommands();
@@ -86,7 +85,6 @@ private:
     // A key typed into the result pane, which takes no typing, goes on in the
     // source pane (the focus moves there); true when it did.
     bool typeIntoSource(QKeyEvent *key);
-    void createStopShortcut();
     QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
                       const std::function<void()> &click);
     void directionToggled(bool checked);
@@ -184,7 +182,6 @@ private:
     std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
     QString SourceText;
     PiecedText m_pieces; // of the translation under way
-    QShortcut *m_stopShortcut = nullptr;
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;

@@ -21,12 +21,9 @@ QString PiecedText::soFar() const
 {
     if (m_translations.isEmpty())
         return QString();
-    QString text = m_cut.lead;
-    for (qsizetype i = 0; i < m_translations.size(); ++i) {
-        if (i > 0 && i - 1 < m_cut.joins.size())
-            text += m_cut.joins[i - 1];
-        text += m_translations[i];
-    }
+    // Joined as the whole text is, without the text's trailing blanks.
+    QString text = m_cut.join(m_translations);
+    text.chop(m_cut.trail.size());
     return text;
 }
 
