@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QValidator>
