@@ -572,6 +572,36 @@ void ShowMessageInPane(QTextEdit *pane, const QString &text, const TRVStyle &sty
     replaceContent(pane, SplitLines(text).join(QChar::LineSeparator), style);
 }
 
+void ReplaceLastParagraph(QTextEdit *pane, const QString &text, const TRVStyle &style)
+{
+    const QStringList lines = SplitLines(WithoutFrameMarks(text));
+    QTextDocument *document = pane->document();
+    const QTextCharFormat charFormat = style.charFormat(0);
+    QTextBlock paragraph = document->lastBlock();
+    while (paragraph.previous().isValid() && ContinuesParagraph(paragraph))
+        paragraph = paragraph.previous();
+    const int from = qMax(0, paragraph.position() - 1); // with the break before it
+    const int end = document->characterCount() - 1;
+    const LazyLayoutScope lazy(document, qMax<qsizetype>(text.size(), end - from));
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(from);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (document->isEmpty()) {
+        cursor.setBlockFormat(style.blockFormat(0));
+        cursor.setBlockCharFormat(charFormat);
+    }
+    const int start = cursor.position();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(style.blockFormat(0), charFormat);
+        cursor.insertText(lines[i], charFormat);
+    }
+    SplitLongBlocks(document, start, cursor.position());
+    cursor.endEditBlock();
+}
+
 void ClearPane(QTextEdit *pane, const TRVStyle &style)
 {
     replaceContent(pane, QString(), style);

@@ -193,6 +193,13 @@ void FillPane(QTextEdit *pane, const QString &text, const TRVStyle &style);
 // line breaks become breaks inside that paragraph.
 void ShowMessageInPane(QTextEdit *pane, const QString &text, const TRVStyle &style);
 
+// Replaces the pane's last paragraph with the text: its first line continues
+// the paragraph before (or starts the pane), each further line is a paragraph
+// of its own, as FillPane makes them (a final line break gives a final empty
+// paragraph). The rest of the pane is left as it is and is not laid out
+// again, so a text that grows at its end costs only its new part.
+void ReplaceLastParagraph(QTextEdit *pane, const QString &text, const TRVStyle &style);
+
 // Empties the pane.
 void ClearPane(QTextEdit *pane, const TRVStyle &style);
 

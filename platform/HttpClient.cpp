@@ -449,6 +449,7 @@ void CurlConnection::perform(const HttpSettings &settings, const QByteArray &url
     if (!d->multi || !d->easy)
         throw AppError(QString::fromLatin1(HttpFailure::NotStarted));
 
+    const qsizetype before = out.size();
     d->begin(settings, out);
     const QUrl target = QUrl::fromEncoded(url);
     curl_slist *headers = headerList(settings, url, body, d->cookiesFor(target));
@@ -461,6 +462,13 @@ void CurlConnection::perform(const HttpSettings &settings, const QByteArray &url
 
     outcome.aborted = d->stopped(stop);
     const HttpFailureText failure = HttpFailureFor(outcome);
+    if (failure.status != 0) {
+        // The server answered with an error status: what it said comes with
+        // the failure, not in the reply.
+        QByteArray said = out.mid(before);
+        out.truncate(before);
+        throw HttpStatusError(failure.text, int(failure.status), std::move(said));
+    }
     if (failure.dropBody)
         out.clear();
     if (!failure.text.isEmpty())

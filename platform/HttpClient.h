@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 // The client's own code, everything that uses libcurl, lives in
 // platform/HttpClient.cpp, which is built as the connection module; HttpClient
@@ -51,6 +54,25 @@ struct HttpSettings
 QByteArray HostHeaderFor(const QByteArray &url);
 
 class HttpConnection;
+
+// The failure of a request that the server answered with an error or
+// redirect status: the text is the reply's status line as received (as for
+// every such failure, see HttpConnection::get), and the status and the body
+// the server sent with it come along, for a caller that looks at why it was
+// refused.
+class HttpStatusError : public AppError
+{
+public:
+    HttpStatusError(const QString &statusLine, int status, QByteArray body)
+        : AppError(statusLine), m_status(status), m_body(std::move(body))
+    {}
+    int status() const noexcept { return m_status; }
+    const QByteArray &body() const noexcept { return m_body; }
+
+private:
+    int m_status;
+    QByteArray m_body;
+};
 
 // The translation service connection of the main window. It lives as long as
 // the window; its connection (cookies, open connections) serves one request
@@ -116,7 +138,8 @@ public:
     // included) as "Connection Closed Gracefully.", reply headers beyond
     // 256 KiB as "Reply headers too large.", an error or redirect status as
     // its status line as received without its line end
-    // ("HTTP/1.1 403 Forbidden"); bytes of the body that arrived before a
+    // ("HTTP/1.1 403 Forbidden", thrown as HttpStatusError with the reply's
+    // status and body, which then are not in `out`); bytes of the body that arrived before a
     // connection failure stay in `out`. Cookies the replies set are kept for
     // the connection's life and sent back where they belong. When the
     // connection module cannot be loaded, throws HttpModule::load()'s text.

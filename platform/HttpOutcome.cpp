@@ -79,8 +79,11 @@ HttpFailureText HttpFailureFor(const HttpOutcome &outcome)
     case CURLE_OK:
         if (!outcome.headersComplete)
             return failure(HttpFailure::ConnectionClosed);
-        if (outcome.status >= 300)
-            return statusLineFailure(outcome.statusLine);
+        if (outcome.status >= 300) {
+            HttpFailureText refused = statusLineFailure(outcome.statusLine);
+            refused.status = outcome.status;
+            return refused;
+        }
         return {};
     case CURLE_WRITE_ERROR:
         if (outcome.replyTooLarge)

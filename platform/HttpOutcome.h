@@ -31,6 +31,7 @@ struct HttpFailureText
 {
     QString text;
     bool dropBody = false;
+    long status = 0; // the server's error or redirect status that the text is the line of; 0 for other failures
 };
 
 // The failure text for an outcome, the first rule that applies:
@@ -40,7 +41,7 @@ struct HttpFailureText
 //    request went out and before the headers were complete (its limit on
 //    one header line): HttpFailure::HeadersTooLarge, the body dropped;
 //  - finished without a complete reply: HttpFailure::ConnectionClosed; with a
-//    status of 300 or more: the status line, the body dropped;
+//    status of 300 or more: the status line and the status, the body dropped;
 //  - the body beyond the reply limit: HttpFailure::ReplyTooLarge;
 //  - a name that could not be looked up: HttpFailure::HostNotFound; the
 //    library's time-out: HttpFailure::TimedOut; nothing or part of a reply:

@@ -29,4 +29,8 @@ inline constexpr QLatin1String ServiceUrl("ServiceUrl"); // read only: no dialog
 // Read only: characters of text per request (the translation keeps it within
 // its own range).
 inline constexpr QLatin1String MaxRequestChars("MaxRequestChars");
+// Read only: the service's client values to try, in order, and the least time
+// between the starts of two pieces' requests (the translation reads them).
+inline constexpr QLatin1String Client("Client");
+inline constexpr QLatin1String PieceInterval("PieceInterval");
 } // namespace SettingsKey

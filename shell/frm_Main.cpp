@@ -11,7 +11,6 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
 #include "platform/HttpModule.h"
-#include "platform/IntegerText.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
 #include "settings/HelpLinks.h"
@@ -19,11 +18,12 @@
 #include "settings/frm_About.h"
 #include "settings/frm_Options.h"
 #include "settings/untIni.h"
+#include "shell/ProxySettings.h"
 #include "shell/untCommon.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
 #include "translate/TextCutting.h"
-#include "translate/TranslationRun.h"
+#include "translate/TranslationJob.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -95,7 +95,7 @@ bool typesText(const QKeyEvent &key)
 TfrmMain::TfrmMain(QWidget *parent)
     : TfrmRoot(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_run(std::make_unique<TranslationRun>(this, m_http.connection()))
+      m_job(std::make_unique<TranslationJob>(this, m_http.connection()))
 {
     setObjectName(QStringLiteral("frmMain"));
     setFixedClientSize(528, 545);
@@ -462,7 +462,7 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::event(QEvent *event)
 {
-    m_run->received(); // a message may come from the worker
+    m_job->received(); // a message may come from the worker
     switch (int(event->type())) {
     case QEvent::WindowActivate:
         scheduleActivate();
@@ -550,28 +550,7 @@ void TfrmMain::rbEngToChnClick()
 
 void TfrmMain::ApplyProxy()
 {
-    if (Settings.NoProxy) {
-        m_http.setProxyServer(QString());
-        m_http.setProxyPort(0);
-        m_http.setProxyUserName(QString());
-        m_http.setProxyPassword(QString());
-        return;
-    }
-    // The fields come back from the settings file as typed; blanks around a
-    // host name or a port mean nothing.
-    const QString address = Settings.Address.trimmed();
-    m_http.setProxyServer(address);
-    const std::optional<int> port = ParseInteger(Settings.Port.trimmed());
-    if (!port)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Settings.Port));
-    // Without an address no proxy is used and the port is never looked at;
-    // with one, a port out of range would leave the connection on the port
-    // set before.
-    if (!address.isEmpty() && (*port < 1 || *port > 65535))
-        throw AppError(QStringLiteral("'%1' is not a valid port number (1 to 65535)").arg(Settings.Port));
-    m_http.setProxyPort(*port);
-    m_http.setProxyUserName(Settings.UserName);
-    m_http.setProxyPassword(Settings.Password);
+    ApplyProxySettings(Settings, m_http);
 }
 
 QTextEdit *TfrmMain::pane(int tag) const
@@ -649,27 +628,18 @@ void TfrmMain::E1ContextPopup(QTextEdit *textPane, const QPoint &pos)
 
 bool TfrmMain::translating() const
 {
-    return m_run->inFlight();
+    return m_job->inFlight();
 }
 
 void TfrmMain::StartTranslation()
 {
-    if (m_run->inFlight())
+    if (m_job->inFlight())
         return; // one translation at a time
     SourceText = textToTranslate();
-    if (SourceText.isEmpty())
-        return;
-    // A text longer than the service takes in one request goes in pieces.
-    const int requestChars = RequestCharLimit(Settings.MaxRequestChars);
-    TextCut cut = CutText(SourceText, requestChars);
-    if (cut.pieces.isEmpty())
-        return; // a selection of blanks only
-    if (!manyRequestsAccepted(cut.pieces.size()))
-        return;
-    m_run->start([&] {
-        m_pieces = PiecedText(std::move(cut));
-        return prepareTranslation(requestChars);
-    });
+    TranslationOrder order{
+        SourceText,      Settings.Direction == 0, TranslateBaseUrl, m_http.settings(), Settings.MaxRequestChars,
+        Settings.Client, Settings.PieceInterval};
+    m_job->start(order, *this);
 }
 
 QString TfrmMain::textToTranslate() const
@@ -678,92 +648,51 @@ QString TfrmMain::textToTranslate() const
     return text.isEmpty() ? GetPaneText(0) : text;
 }
 
-bool TfrmMain::manyRequestsAccepted(qsizetype pieces)
-{
-    if (pieces <= PiecesWithoutAsking)
-        return true;
-    return ShowMsg(ManyRequestsQuestion(pieces), MsgQuestion) == MsgOk;
-}
-
-TranslationWork TfrmMain::prepareTranslation(int requestChars)
-{
-    ShowPaneMessage(1, m_pieces.waitText());
-    E2->repaint(); // shown before the work goes on
-    // The connection's code is loaded with the first request. Without it
-    // nothing is sent: the result pane says why, and Translate stays usable.
-    try {
-        HttpModule::load();
-    } catch (const AppError &e) {
-        ShowPaneMessage(1, e.text());
-        return {};
-    }
-    ConfigureRequest(m_http, TranslateBaseUrl);
-    ImgLoad->setVisible(true);
-    LoadResGif(ImgLoad, QStringLiteral("loading"));
-    btnTrans->setEnabled(false);
-    const bool english = Settings.Direction == 0;
-    const QString en = QStringLiteral("en");
-    const QString vi = QStringLiteral("vi");
-    TranslationWork work{TranslateBaseUrl, m_http.settings(), {}};
-    work.settings.maxReplyBytes = ReplyLimitFor(requestChars);
-    for (const QString &piece : m_pieces.cut().pieces)
-        work.pieces.append(TranslationPiece{piece, english ? en : vi, english ? vi : en});
-    return work;
-}
-
-bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
-{
-    QString failure;
-    try {
-        showOutcome();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    // The pieces and their translations are shown (or failed to show): they
-    // need not stay in memory.
-    m_pieces = PiecedText();
-    // Whatever happened, Translate is usable again and the animation stops;
-    // a failure to show the outcome is reported after that.
-    btnTrans->setEnabled(true);
-    ClearImage(ImgLoad);
-    m_run->finish();
-    if (!failure.isEmpty()) {
-        ErrorDisplay::show(failure);
-        return false;
-    }
-    return true;
-}
-
 void TfrmMain::TranslateOk()
 {
-    pieceArrived(true);
+    m_job->arrived(true, *this);
 }
 
 void TfrmMain::TranslateError()
 {
-    pieceArrived(false);
+    m_job->arrived(false, *this);
 }
 
-void TfrmMain::pieceArrived(bool ok)
+void TfrmMain::stopTranslation()
 {
-    if (!m_run->inFlight())
-        return;
-    const ParsedReply reply = m_run->takeOutcome();
-    // A failed request shows its message, even an empty one; a reply that is
-    // no translation shows the message it gave.
-    if (!ok || !reply.message.isEmpty()) {
-        // The pieces translated before stay; the rest was not sent. Nothing
-        // goes to the clipboard.
-        if (endTranslating([&] { showEndedEarly(reply.message); }))
-            E2->setFocus();
-        return;
-    }
-    m_pieces.add(reply.translation);
-    if (!m_pieces.complete()) {
-        ShowPaneMessage(1, m_pieces.waitText());
-        return;
-    }
-    const QString translation = m_pieces.result();
+    m_job->stop(*this);
+}
+
+bool TfrmMain::confirmRequests(const QString &question)
+{
+    return ShowMsg(question, MsgQuestion) == MsgOk;
+}
+
+void TfrmMain::showWaiting(const QString &soFar, const QString &waitLine)
+{
+    if (soFar.isEmpty())
+        ShowPaneMessage(1, waitLine);
+    else
+        SetPaneText(1, soFar + QStringLiteral("\r\n") + waitLine);
+    E2->repaint(); // shown before the work goes on
+}
+
+void TfrmMain::startTranslating()
+{
+    ImgLoad->setVisible(true);
+    LoadResGif(ImgLoad, QStringLiteral("loading"));
+    btnTrans->setEnabled(false);
+}
+
+void TfrmMain::showProgress(const QString &added, const QString &waitLine)
+{
+    // Only the new piece and the wait line are laid out: the pieces before
+    // stay as they are, readable and selectable.
+    ReplaceLastParagraph(E2, added + QStringLiteral("\r\n") + waitLine, *m_style);
+}
+
+void TfrmMain::showTranslation(const QString &translation)
+{
     if (!endTranslating([&] { SetPaneText(1, translation); }))
         return;
     // Only a translation goes to the clipboard, an empty one included; a
@@ -775,20 +704,35 @@ void TfrmMain::pieceArrived(bool ok)
     E2->setFocus();
 }
 
-void TfrmMain::showEndedEarly(const QString &message)
+void TfrmMain::showEnded(const QString &shown, bool messageOnly, bool focusResult)
 {
-    if (m_pieces.arrived() == 0)
-        ShowPaneMessage(1, message); // the message alone, in one paragraph
-    else
-        SetPaneText(1, m_pieces.endedEarly(message));
+    const bool ok = endTranslating([&] {
+        if (messageOnly)
+            ShowPaneMessage(1, shown); // the message alone, in one paragraph
+        else
+            SetPaneText(1, shown);
+    });
+    if (ok && focusResult)
+        E2->setFocus();
 }
 
-void TfrmMain::stopTranslation()
+bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
 {
-    if (!m_run->inFlight())
-        return;
-    m_run->stop();
-    endTranslating([this] { showEndedEarly(QString::fromLatin1(StoppedMessage)); });
+    QString failure;
+    try {
+        showOutcome();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // Whatever happened, Translate is usable again and the animation stops;
+    // a failure to show the outcome is reported after that.
+    btnTrans->setEnabled(true);
+    ClearImage(ImgLoad);
+    if (!failure.isEmpty()) {
+        ErrorDisplay::show(failure);
+        return false;
+    }
+    return true;
 }
 
 void TfrmMain::btnOpenClick()

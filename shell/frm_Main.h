@@ -2,8 +2,7 @@
 
 #include "forms/frm_Root.h"
 #include "platform/HttpClient.h"
-#include "translate/PiecedText.h"
-#include "translate/TranslationRun.h"
+#include "translate/TranslationJob.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,7 +30,7 @@ class FileDialog;
 
 // The main window: the source pane above, the result pane below, the
 // direction choice, the pane buttons in a column at the right edge.
-class TfrmMain : public TfrmRoot
+class TfrmMain : public TfrmRoot, private TranslationView
 {
     Q_OBJECT
 public:
@@ -106,23 +105,17 @@ private:
     // The selection of the source pane (its line ends as CR LF), or the whole
     // pane when nothing is selected.
     QString textToTranslate() const;
-    // Whether the user wants a text of that many requests sent (asked only
-    // above PiecesWithoutAsking).
-    bool manyRequestsAccepted(qsizetype pieces);
-    // What Translate does before the requests go: the waiting message, the
-    // requests' headers, the animation; gives the requests, one a piece, or
-    // no piece at all when the connection module cannot be loaded (the result
-    // pane then says so).
-    TranslationWork prepareTranslation(int requestChars);
     void TranslateOk();
     void TranslateError();
-    // A piece's outcome arrived (ok: its event was WM_TRANSLATE_OK): the next
-    // piece's progress, or the end of the translation.
-    void pieceArrived(bool ok);
     // Esc: ends the translation under way, keeping what has arrived.
     void stopTranslation();
-    // Shows the translations so far and the message that ends them early.
-    void showEndedEarly(const QString &message);
+    // What the window does for the translation (TranslationView).
+    bool confirmRequests(const QString &question) override;
+    void showWaiting(const QString &soFar, const QString &waitLine) override;
+    void startTranslating() override;
+    void showProgress(const QString &added, const QString &waitLine) override;
+    void showTranslation(const QString &translation) override;
+    void showEnded(const QString &shown, bool messageOnly, bool focusResult) override;
     // Shows a reply's outcome and leaves the translating state (Translate
     // usable again, no animation) whatever happens; a failure to show is
     // reported afterwards and gives false.
@@ -179,9 +172,8 @@ private:
     QHash<QByteArray, QIcon> m_glyphs; // the pictures looked up, by our name and the theme's
 
     HttpClient m_http;
-    std::unique_ptr<TranslationRun> m_run; // after m_http: its requests use m_http's connection
+    std::unique_ptr<TranslationJob> m_job; // after m_http: its requests use m_http's connection
     QString SourceText;
-    PiecedText m_pieces; // of the translation under way
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;

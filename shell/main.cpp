@@ -1,8 +1,13 @@
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/HttpClient.h"
 #include "settings/Params.h"
+#include "shell/ProxySettings.h"
 #include "shell/frm_Main.h"
+#include "translate/ServiceCheck.h"
+#include "translate/ServiceClients.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -21,7 +26,7 @@ namespace {
 // object exists, so --help and --version need no display.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, CheckService, Error };
     Action action = Action::Run;
     QStringList files; // absolute paths, in the order given
     QString error;
@@ -42,6 +47,12 @@ CommandLine parseCommandLine(int argc, char **argv)
                 line.action = CommandLine::Action::Help;
             } else if (arg == QLatin1String("--version")) {
                 line.action = CommandLine::Action::Version;
+            } else if (arg == QLatin1String("--check-service")) {
+                line.action = CommandLine::Action::CheckService;
+                if (i + 1 < argc) {
+                    line.action = CommandLine::Action::Error;
+                    line.error = QStringLiteral("--check-service takes no file");
+                }
             } else {
                 line.action = CommandLine::Action::Error;
                 line.error = QStringLiteral("unknown option '%1'").arg(arg);
@@ -73,6 +84,7 @@ void printHelp()
 {
     const QString text =
         QStringLiteral("Usage: lexorvia [FILE...]\n"
+                       "       lexorvia --check-service\n"
                        "       lexorvia --help | --version\n"
                        "\n"
                        "Lexorvia translates text between English and Vietnamese.\n"
@@ -84,9 +96,13 @@ void printHelp()
                        "the next one is opened all the same.\n"
                        "\n"
                        "Options:\n"
-                       "  -h, --help     print this help and exit\n"
-                       "      --version  print the version and exit\n"
-                       "      --         end of the options: every later argument is a FILE\n"
+                       "      --check-service  ask the translation service with each client value of\n"
+                       "                       the settings (Client in [Connection]) whether it\n"
+                       "                       translates, one line per value; exit 0 when one\n"
+                       "                       works, 1 when none does (no window is opened)\n"
+                       "  -h, --help           print this help and exit\n"
+                       "      --version        print the version and exit\n"
+                       "      --               end of the options: every later argument is a FILE\n"
                        "\n"
                        "Settings: %1 beside the program when the program's folder\n"
                        "is writable (or the file is there and writable), otherwise in\n"
@@ -96,6 +112,36 @@ void printHelp()
                        "\n"
                        "See lexorvia(1) for the settings' keys.\n");
     std::fputs(text.arg(QLatin1String(SettingsBaseName), settingsFileForHelp()).toLocal8Bit().constData(), stdout);
+}
+
+// --check-service: the service as the program would reach it, with the
+// settings file it would read; no window, no display needed.
+int checkService(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the modules are found beside the program
+    // What the window would show in a box (a settings file too large to
+    // read) goes to the error output.
+    ErrorDisplay::setSink(
+        [](const QString &text) { std::fprintf(stderr, "lexorvia: %s\n", text.toLocal8Bit().constData()); });
+    const QString settingsFile = settingsFileForHelp();
+    TParams params;
+    ReadSettings(settingsFile, params);
+    HttpClient http;
+    try {
+        ApplyProxySettings(params, http);
+        const QString service = ReadServiceUrl(settingsFile);
+        std::printf("Service: %s\n", service.toLocal8Bit().constData());
+        std::fflush(stdout);
+        const bool works = CheckService(service, http.settings(), ClientList(params.Client),
+                                        PieceIntervalMs(params.PieceInterval), [](const QString &line) {
+                                            std::printf("%s\n", line.toLocal8Bit().constData());
+                                            std::fflush(stdout);
+                                        });
+        return works ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "lexorvia: %s\n", e.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -110,6 +156,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Version:
         std::fputs("Lexorvia " LEXORVIA_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::CheckService:
+        return checkService(argc, argv);
     case CommandLine::Action::Error:
         std::fprintf(stderr, "lexorvia: %s\nTry 'lexorvia --help' for more information.\n",
                      line.error.toLocal8Bit().constData());

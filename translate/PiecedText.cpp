@@ -2,11 +2,34 @@
 
 #include <algorithm>
 
-QString ManyRequestsQuestion(qsizetype pieces)
+namespace {
+
+// A rough length of time: seconds up to a minute and a half, then minutes.
+QString roughly(qint64 ms)
 {
-    return QStringLiteral("This text needs %1 requests. The service may refuse further requests from this computer for "
-                          "a while after about a hundred. Translate it anyway?")
-        .arg(pieces);
+    const qint64 seconds = (ms + 999) / 1000;
+    if (seconds < 90)
+        return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 minutes").arg((seconds + 30) / 60);
+}
+
+} // namespace
+
+QString ManyRequestsQuestion(qsizetype pieces, int intervalMs)
+{
+    QString question = QStringLiteral("This text needs %1 requests. The service may refuse further requests from this "
+                                      "computer for a while after about a hundred. ")
+                           .arg(pieces);
+    if (intervalMs > 0 && pieces > 1) {
+        question += QStringLiteral("Sent %1 apart, they take at least %2. ")
+                        .arg(roughly(intervalMs), roughly(qint64(intervalMs) * (pieces - 1)));
+    }
+    return question + QStringLiteral("Translate it anyway?");
+}
+
+QString GoOnMessage(qsizetype piece, qsizetype pieces)
+{
+    return QStringLiteral("Press Translate to go on from piece %1 of %2.").arg(piece).arg(pieces);
 }
 
 QString PiecedText::waitText() const
@@ -27,9 +50,25 @@ QString PiecedText::soFar() const
     return text;
 }
 
+QString PiecedText::added(qsizetype index) const
+{
+    const QString &before = index == 0 ? m_cut.lead : m_cut.joins.value(index - 1);
+    return before + m_translations.value(index);
+}
+
 QString PiecedText::endedEarly(const QString &message) const
 {
-    if (m_translations.isEmpty())
-        return message;
-    return soFar() + QStringLiteral("\r\n") + message;
+    QString shown = message;
+    if (!m_translations.isEmpty()) {
+        // The message follows the last translated paragraph directly.
+        QString text = soFar();
+        qsizetype end = text.size();
+        while (end > 0 && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar::LineSeparator))
+            --end;
+        text.truncate(end);
+        shown = text.isEmpty() ? message : text + QStringLiteral("\r\n") + message;
+    }
+    if (pieceCount() > 1)
+        shown += QStringLiteral("\r\n") + GoOnMessage(arrived() + 1, pieceCount());
+    return shown;
 }

@@ -9,13 +9,17 @@
 // refuses an address for a while after about a hundred requests in an hour.
 inline constexpr int PiecesWithoutAsking = 20;
 
-// The question asked before a text of `pieces` requests goes out.
-QString ManyRequestsQuestion(qsizetype pieces);
+// The question asked before a text of `pieces` requests goes out, their
+// starts `intervalMs` apart.
+QString ManyRequestsQuestion(qsizetype pieces, int intervalMs);
 
 // What the result pane shows while a translation is under way.
 inline constexpr char WaitMessage[] = "Translation, please wait ...";
 // The paragraph that ends a translation stopped by the user.
 inline constexpr char StoppedMessage[] = "Translation stopped.";
+// The paragraph after a text of several pieces that ended early: Translate
+// goes on from the first piece not translated.
+QString GoOnMessage(qsizetype piece, qsizetype pieces);
 
 // A text on its way through the service piece by piece: its cut and the
 // translations of the pieces that have arrived, in order.
@@ -32,6 +36,10 @@ public:
 
     // The translation of the next piece.
     void add(const QString &translation) { m_translations.append(translation); }
+    // What the translation of piece `index` (arrived) adds to those before
+    // it: the text's leading blanks before the first, else the blanks that
+    // were between the two pieces in the text.
+    QString added(qsizetype index) const;
 
     // The wait message, followed for a text of several pieces by the piece
     // under way and their number: "Translation, please wait ... (3/12)".
@@ -42,9 +50,10 @@ public:
     // has.
     QString soFar() const;
     // What the result pane shows when the translation ends before its last
-    // piece with `message`: the translations so far, then the message as a
-    // paragraph of its own (CR LF between them); only the message when
-    // nothing has arrived.
+    // piece with `message`: the translations so far without the line breaks
+    // and blanks at their end, then the message as a paragraph of its own
+    // (CR LF between them); only the message when nothing has arrived. A text
+    // of several pieces adds the paragraph that tells how to go on.
     QString endedEarly(const QString &message) const;
 
     // The whole translation, joined as the text was cut (complete() only).

@@ -4,34 +4,45 @@
 #include "translate/QueryEncoding.h"
 #include "translate/TextCutting.h"
 
+void ConfigureRequest(HttpSettings &settings, const QString &baseUrl)
+{
+    settings.headers = {
+        {"Connection", "keep-alive"},
+        {"Content-Type", "application/x-www-form-urlencoded"},
+        {"Content-Length", QByteArray()}, // the body's length, for a POST
+        {"Cache-control", "no-cache"},
+        {"Pragma", "no-cache"},
+        {"Host", QByteArray()}, // the host of the address
+        {"Accept", "*/*"},
+        {"Accept-Language", "en"},
+        {"Referer", baseUrl.toUtf8()},
+        {"User-Agent", UserAgent},
+    };
+}
+
 void ConfigureRequest(HttpClient &http, const QString &baseUrl)
 {
+    HttpSettings settings;
+    ConfigureRequest(settings, baseUrl);
     http.resetRequest();
-    http.addHeader("Connection", "keep-alive");
-    http.addHeader("Content-Type", "application/x-www-form-urlencoded");
-    http.addHeader("Content-Length", QByteArray()); // the body's length, for a POST
-    http.addHeader("Cache-control", "no-cache");
-    http.addHeader("Pragma", "no-cache");
-    http.addHeader("Host", QByteArray()); // the host of the address
-    http.addHeader("Accept", "*/*");
-    http.addHeader("Accept-Language", "en");
-    http.addHeader("Referer", baseUrl.toUtf8());
-    http.addHeader("User-Agent", UserAgent);
+    for (const auto &[name, value] : std::as_const(settings.headers))
+        http.addHeader(name, value);
 }
 
 TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString &text, const QString &sourceLang,
-                                           const QString &targetLang)
+                                           const QString &targetLang, const QString &client)
 {
+    const QByteArray clientField = "client=" + client.toUtf8();
     const QByteArray q = EncodeQueryText(text.toUtf8());
     const QByteArray sl = sourceLang.toUtf8();
     const QByteArray tl = targetLang.toUtf8();
     TranslationRequest request;
     request.url = baseUrl.toUtf8() + "/translate_a/single";
     if (q.size() < PostThreshold) {
-        request.url += "?client=gtx&sl=" + sl + "&tl=" + tl + "&dt=t&q=" + q;
+        request.url += "?" + clientField + "&sl=" + sl + "&tl=" + tl + "&dt=t&q=" + q;
     } else {
         request.post = true;
-        request.body = "client=gtx&dt=t&q=" + q + "&sl=" + sl + "&tl=" + tl;
+        request.body = clientField + "&dt=t&q=" + q + "&sl=" + sl + "&tl=" + tl;
     }
     return request;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class HttpClient;
+struct HttpSettings;
 
 // The encoded text below this length goes by GET, from it on by form POST.
 inline constexpr int PostThreshold = 1960;
@@ -15,6 +16,8 @@ inline constexpr char UserAgent[] =
 // Prepares the client for the next request: back to no request headers, then
 // the service's headers in the order they are sent.
 void ConfigureRequest(HttpClient &http, const QString &baseUrl);
+// The same for the settings a request starts from.
+void ConfigureRequest(HttpSettings &settings, const QString &baseUrl);
 
 // One request of the translation service for a text.
 struct TranslationRequest
@@ -29,5 +32,7 @@ struct TranslationRequest
 // that many, and in proportion to the characters above.
 qint64 ReplyLimitFor(int requestChars);
 
+// The request for a text with a client value (a valid one: see ClientList);
+// the client field is the request's first.
 TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString &text, const QString &sourceLang,
-                                           const QString &targetLang);
+                                           const QString &targetLang, const QString &client = QStringLiteral("gtx"));

@@ -41,6 +41,21 @@ ParsedReply RunOutcomes::take()
     return m_outcomes.isEmpty() ? ParsedReply() : m_outcomes.takeFirst();
 }
 
+void RunOutcomes::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+}
+
+bool RunOutcomes::waitUntil(std::chrono::steady_clock::time_point time)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return !m_stopping.wait_until(lock, time, [this] { return m_stopped.load(); });
+}
+
 TMyThread::TMyThread(std::shared_ptr<HandOff> wnd, std::shared_ptr<RunOutcomes> outcomes,
                      std::shared_ptr<HttpConnection> http, TranslationWork work)
     : FWnd(std::move(wnd)), FOutcomes(std::move(outcomes)), FHTTP(std::move(http)), FWork(std::move(work))
@@ -56,47 +71,82 @@ TMyThread::~TMyThread()
 
 void TMyThread::run()
 {
-    // The service limits the requests of an address: one at a time, and none
-    // after a piece that failed.
+    // The service limits the requests of an address: one at a time, spaced,
+    // and none after a piece that failed.
+    const auto spacing = std::chrono::milliseconds(FWork.pieceIntervalMs);
+    bool first = true;
     for (const TranslationPiece &piece : std::as_const(FWork.pieces)) {
-        if (FOutcomes->stopped() || !DoWork(piece))
+        if (FOutcomes->stopped())
+            break;
+        if (!first && spacing.count() > 0 && !FOutcomes->waitUntil(m_lastStart + spacing))
+            break;
+        first = false;
+        if (!DoWork(piece))
             break;
     }
     RaceAnnotations::released(this);
 }
 
-bool TMyThread::DoWork(const TranslationPiece &piece)
+TMyThread::Attempt TMyThread::send(const TranslationPiece &piece, const QString &client)
 {
+    Attempt attempt;
     const std::atomic<bool> *stop = FOutcomes->stopFlag();
-    QByteArray reply;
-    int outcome = WM_TRANSLATE_OK;
+    m_lastStart = std::chrono::steady_clock::now();
     try {
         const TranslationRequest request =
-            BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang);
-        if (!request.post) {
-            try {
-                FHTTP->get(FWork.settings, request.url, reply, stop);
-            } catch (const std::exception &e) {
-                // A short text that fails is reported at once; the window then
-                // gets whatever arrived (normally nothing).
-                if (!FWnd->detached())
-                    MessageBoxes::show(QString::fromUtf8(e.what()), MessageBoxes::Information, FWnd->detachedFlag());
-            }
-        } else {
-            QByteArray local;
-            FHTTP->post(FWork.settings, request.url, request.body, local, stop);
-            reply = local;
-        }
+            BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang, client);
+        attempt.post = request.post;
+        if (request.post)
+            FHTTP->post(FWork.settings, request.url, request.body, attempt.reply, stop);
+        else
+            FHTTP->get(FWork.settings, request.url, attempt.reply, stop);
+    } catch (const HttpStatusError &e) {
+        attempt.failed = true;
+        attempt.failure = e.text();
+        attempt.refusedClient = RefusesClient(e.status(), e.body());
     } catch (const std::exception &e) {
+        attempt.failed = true;
+        attempt.failure = QString::fromUtf8(e.what());
+    }
+    return attempt;
+}
+
+bool TMyThread::DoWork(const TranslationPiece &piece)
+{
+    // Each client value at most once; a refusal of the value goes on with the
+    // next one at once, and shows nothing when a later value gets through.
+    const QStringList clients = FWork.clients ? FWork.clients->order() : QStringList{QStringLiteral("gtx")};
+    Attempt attempt;
+    QString client;
+    for (const QString &value : clients) {
+        client = value;
+        attempt = send(piece, client);
+        if (!attempt.refusedClient || FOutcomes->stopped())
+            break;
+    }
+    QByteArray reply;
+    int outcome = WM_TRANSLATE_OK;
+    if (!attempt.failed) {
+        reply = std::move(attempt.reply);
+    } else if (!attempt.post) {
+        // A short text that fails is reported at once; the window then gets
+        // whatever arrived (normally nothing).
+        if (!FWnd->detached())
+            MessageBoxes::show(attempt.failure, MessageBoxes::Information, FWnd->detachedFlag());
+        reply = std::move(attempt.reply);
+    } else {
         // A failed POST shows its failure text, not the part of a body that
         // arrived before it.
-        reply = QByteArray(e.what());
+        reply = attempt.failure.toUtf8();
         outcome = WM_TRANSLATE_ERROR;
     }
     // Read here, off the window's thread: the window only shows the outcome.
     const ParsedReply read = ParseReply(DecodeReply(reply));
     reply.clear();
+    const bool translated = outcome == WM_TRANSLATE_OK && read.message.isEmpty();
+    if (translated && FWork.clients)
+        FWork.clients->worked(client);
     FOutcomes->put(read);
     FWnd->post(outcome);
-    return outcome == WM_TRANSLATE_OK && read.message.isEmpty();
+    return translated;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "translate/ReplyParser.h"
-#include "translate/TranslationRun.h"
+#include "translate/TranslationWork.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -45,22 +47,29 @@ class RunOutcomes
 public:
     void put(const ParsedReply &outcome);
     ParsedReply take(); // the oldest outcome not yet taken; empty when none
-    // No further piece goes out and the request under way ends (the
-    // connection is woken separately).
-    void stop() { m_stopped = true; }
+    // No further piece goes out, the request under way ends (the
+    // connection is woken separately) and a wait for the next piece's turn
+    // ends at once.
+    void stop();
     bool stopped() const { return m_stopped; }
     const std::atomic<bool> *stopFlag() const { return &m_stopped; }
+    // Waits until the time comes; false, at once, when the run is stopped.
+    bool waitUntil(std::chrono::steady_clock::time_point time);
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_stopping;
     QList<ParsedReply> m_outcomes;
     std::atomic<bool> m_stopped{false};
 };
 
 // The requests of a run, on a thread of their own, one after another: each
 // piece's text is encoded and sent, its reply read, the outcome left in the
-// outcomes and posted to the window. A piece that fails ends the run; so does
-// the run's stop request. It starts itself and frees itself when it ends.
+// outcomes and posted to the window. A piece that the service refuses for
+// its client value goes again at once with the next value; the pieces after
+// the first wait for their turn (TranslationWork::pieceIntervalMs). A piece
+// that fails ends the run; so does the run's stop request. It starts itself
+// and frees itself when it ends.
 class TMyThread : public QThread
 {
     Q_OBJECT
@@ -75,6 +84,19 @@ protected:
 private:
     // One piece; false when it failed.
     bool DoWork(const TranslationPiece &piece);
+    // One request of a piece with a client value: the reply, or the failure
+    // (its text, and the refusal's status and body when the server refused).
+    struct Attempt
+    {
+        QByteArray reply;
+        bool post = false;
+        bool failed = false;
+        QString failure;
+        bool refusedClient = false;
+    };
+    Attempt send(const TranslationPiece &piece, const QString &client);
+
+    std::chrono::steady_clock::time_point m_lastStart; // of the last request sent
 
     std::shared_ptr<HandOff> FWnd;
     std::shared_ptr<RunOutcomes> FOutcomes;

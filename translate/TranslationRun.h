@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "translate/ReplyParser.h"
+#include "translate/TranslationWork.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,32 +12,10 @@
 #include <functional>
 #include <memory>
 
-// The hand-off messages of a translation, one per piece: a reply came (OK;
-// it may still be no translation), or the request failed (ERROR).
-inline constexpr int WM_TRANSLATE_OK = 0x1401;
-inline constexpr int WM_TRANSLATE_ERROR = 0x1402;
-
 class HandOff;
 class QObject;
 class RunOutcomes;
 class TMyThread;
-
-// One request of a run: a text and its languages.
-struct TranslationPiece
-{
-    QString text;
-    QString sourceLang;
-    QString targetLang;
-};
-
-// What a run sends: its pieces in order, to the service at baseUrl, with the
-// client's settings (headers, proxy, limits) of the moment the run starts.
-struct TranslationWork
-{
-    QString baseUrl;
-    HttpSettings settings;
-    QList<TranslationPiece> pieces;
-};
 
 // The translation run of one receiver (the main window): the worker that
 // sends the requests, the hand-off that brings their outcomes back, and the

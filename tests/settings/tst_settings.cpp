@@ -36,6 +36,8 @@ private slots:
     void load();
     void loadMaxRequestChars_data();
     void loadMaxRequestChars();
+    void loadServiceClientSettings_data();
+    void loadServiceClientSettings();
     void loadWithoutFileWritesNothing();
     void loadRefusesHugeFile();
 
@@ -167,6 +169,33 @@ void TestSettings::loadMaxRequestChars()
     params.MaxRequestChars = 1234; // from an earlier load
     ReadSettings(settingsWith(file), params);
     QCOMPARE(params.MaxRequestChars, value);
+}
+
+void TestSettings::loadServiceClientSettings_data()
+{
+    // "Client" and "PieceInterval" as the file holds them: an empty text and
+    // -1 stand for none.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("missing") << QByteArray("[Connection]\r\nNoProxy=1\r\n") << QString() << -1;
+    QTest::newRow("both") << QByteArray("[Connection]\r\nClient= at,gtx \r\nPieceInterval=500\r\n") << "at,gtx" << 500;
+    QTest::newRow("quoted, zero") << QByteArray("[connection]\r\nclient=\"at\"\r\npieceinterval=0\r\n") << "at" << 0;
+    QTest::newRow("interval a word") << QByteArray("[Connection]\r\nPieceInterval=soon\r\n") << QString() << -1;
+    QTest::newRow("wrong section") << QByteArray("[General]\r\nClient=at\r\nPieceInterval=5\r\n") << QString() << -1;
+}
+
+void TestSettings::loadServiceClientSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, client);
+    QFETCH(int, interval);
+    TParams params;
+    params.Client = "from an earlier load";
+    params.PieceInterval = 1234;
+    ReadSettings(settingsWith(file), params);
+    QCOMPARE(params.Client, client);
+    QCOMPARE(params.PieceInterval, interval);
 }
 
 void TestSettings::loadWithoutFileWritesNothing()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -35,6 +36,10 @@ struct TestServer::Shared
     Reply defaultReply;
     Responder responder;
     qint64 readRate = -1;
+    QElapsedTimer clock; // since the server started
+    QList<qint64> times; // of the requests, in ms on that clock
+    QList<QByteArray> refusedClients;
+    int refusalStatus = 429;
 };
 
 namespace {
@@ -229,9 +234,12 @@ private:
             {
                 testsupport::Locker lock(m_shared->mutex);
                 m_shared->requests.append(request);
+                m_shared->times.append(m_shared->clock.elapsed());
                 index = int(m_shared->requests.size()) - 1;
                 if (malformed)
                     reply = TestServer::Reply(400, "Bad Request");
+                else if (m_shared->refusedClients.contains(TestServer::fieldValue(request, "client")))
+                    reply = TestServer::blockPage(m_shared->refusalStatus, request);
                 else if (!m_shared->queue.isEmpty())
                     reply = m_shared->queue.takeFirst();
                 else if (m_shared->responder)
@@ -535,6 +543,7 @@ TestServer::Reply &TestServer::Reply::header(const QByteArray &name, const QByte
 
 TestServer::TestServer(Mode mode, const QString &certificate) : m_shared(std::make_unique<Shared>()), m_mode(mode)
 {
+    m_shared->clock.start();
     std::optional<QSslConfiguration> tls;
     if (mode == Mode::Https)
         tls = serverTls(certificate);
@@ -610,10 +619,56 @@ bool TestServer::waitForRequests(int count, int timeoutMs) const
     return waitUntil(m_shared->mutex, m_shared->changed, timeoutMs, [&] { return m_shared->requests.size() >= count; });
 }
 
+QList<qint64> TestServer::requestTimes() const
+{
+    testsupport::Locker lock(m_shared->mutex);
+    return m_shared->times;
+}
+
+void TestServer::refuseClients(const QList<QByteArray> &values, int status)
+{
+    testsupport::Locker lock(m_shared->mutex);
+    m_shared->refusedClients = values;
+    m_shared->refusalStatus = status;
+}
+
+TestServer::Reply TestServer::blockPage(int status, const QByteArray &request)
+{
+    // Shaped like the service's own page for an address it takes for a robot:
+    // its title is the address asked for, and it holds a form to prove
+    // otherwise.
+    const QByteArray target = requestLine(request).split(' ').value(1);
+    const QByteArray host = headerValue(request, "Host");
+    const QByteArray address = QString::fromLatin1("https://" + host + target).toHtmlEscaped().toLatin1();
+    QByteArray page = "<html>\n<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
+                      "<meta name=\"viewport\" content=\"initial-scale=1\"><title>"
+                      + address
+                      + "</title></head>\n<body style=\"font-family: arial, sans-serif\">\n"
+                        "<div style=\"max-width:400px;\"><hr noshade size=\"1\" style=\"color:#ccc\">"
+                        "<div style=\"font-size:13px;\">Our systems have detected unusual traffic from your "
+                        "computer network. This page checks to see if it's really you sending the requests, and "
+                        "not a robot.</div>\n"
+                        "<form id=\"captcha-form\" action=\"index\" method=\"post\">"
+                        "<div id=\"recaptcha\" class=\"g-recaptcha\" data-sitekey=\"test-site-key\"></div>"
+                        "<input type=\"hidden\" name=\"q\" value=\"EgQKAAAB\">"
+                        "<input type=\"hidden\" name=\"continue\" value=\""
+                      + address
+                      + "\"></form>\n<hr noshade size=\"1\" style=\"color:#ccc\">"
+                        "<div style=\"font-size:13px;\"><b>About this page</b><br><br>This page appears when "
+                        "automated systems detect requests from your computer network which appear to be in "
+                        "violation of the Terms of Service. The block will expire shortly after those requests "
+                        "stop.<br><br>This traffic may have been sent by malicious software, a browser plug-in, or "
+                        "a script that sends automated requests.</div></div>\n</body>\n</html>\n";
+    Reply reply(status, status == 429 ? "Too Many Requests" : "Forbidden", page);
+    reply.headers = {{"Content-Type", "text/html"}, {"Cache-Control", "no-store, no-cache, must-revalidate"}};
+    return reply;
+}
+
 void TestServer::clear()
 {
     testsupport::Locker lock(m_shared->mutex);
     m_shared->requests.clear();
+    m_shared->times.clear();
     m_shared->connections = 0;
     m_shared->queue.clear();
 }
@@ -668,7 +723,7 @@ QByteArray TestServer::requestBody(const QByteArray &request)
     return end < 0 ? QByteArray() : request.mid(end + 4);
 }
 
-QString TestServer::queryText(const QByteArray &request)
+QByteArray TestServer::fieldValue(const QByteArray &request, const QByteArray &name)
 {
     const QByteArray line = requestLine(request);
     QByteArray fields = requestBody(request);
@@ -677,13 +732,18 @@ QString TestServer::queryText(const QByteArray &request)
         fields = target.mid(target.indexOf('?') + 1);
     }
     for (const QByteArray &field : fields.split('&')) {
-        if (field.startsWith("q=")) {
-            QByteArray value = field.mid(2);
+        if (field.startsWith(name + '=')) {
+            QByteArray value = field.mid(name.size() + 1);
             value.replace('+', ' ');
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+            return QByteArray::fromPercentEncoding(value);
         }
     }
-    return QString();
+    return QByteArray();
+}
+
+QString TestServer::queryText(const QByteArray &request)
+{
+    return QString::fromUtf8(fieldValue(request, "q"));
 }
 
 QString TestServer::dataFile(const QString &name)

@@ -94,9 +94,20 @@ public:
     // default, takes everything as it comes.
     void setReadRate(qint64 bytesPerSecond);
 
+    // The service's refusal of client values: a request whose "client" field
+    // is one of these gets blockPage(status) whatever else is set (the
+    // queue, the responder), and takes no queued answer. Empty: none.
+    void refuseClients(const QList<QByteArray> &values, int status = 429);
+    // The page the service answers an address it blocks with: HTML of some
+    // 2 KB, its title the requested address, a form to prove oneself human.
+    static Reply blockPage(int status, const QByteArray &request);
+
     // What arrived. clear() forgets the recorded requests and the connection
     // count and drops the queued answers; the default answer stays.
     QList<QByteArray> requests() const;
+    // When each request arrived (its head and body read), in milliseconds
+    // since the server started; one entry per request.
+    QList<qint64> requestTimes() const;
     QByteArray lastRequest() const;
     int connectionsAccepted() const;
     // True once at least `count` requests have arrived; false after timeoutMs.
@@ -114,6 +125,9 @@ public:
     // The text of the request's "q" field (the query of a GET, the form body
     // of a POST), decoded: "+" a space, %XX a byte, the bytes UTF-8.
     static QString queryText(const QByteArray &request);
+    // The value of a field of the query (GET) or form body (POST), decoded
+    // to its bytes; null when there is none.
+    static QByteArray fieldValue(const QByteArray &request, const QByteArray &name);
 
     // The path of a file in tests/data (LEXORVIA_TEST_DATA overrides where that is).
     static QString dataFile(const QString &name);

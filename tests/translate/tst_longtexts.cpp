@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QMovie>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -100,6 +101,20 @@ class TestLongTexts : public QObject
     QLabel *image() const { return m_main->child<QLabel>("ImgLoad"); }
 
     void translate(const QString &text) { m_main->translate(text); }
+    // Starts the window with these settings, its pieces going without a
+    // pause between them (PieceInterval=0) and, with one client value
+    // (Client=gtx), a refusal refusing the piece.
+    TfrmMain &start(const QByteArray &settings = QByteArray())
+    {
+        QByteArray file = settings;
+        const QByteArray quick =
+            QByteArray(file.contains("PieceInterval=") ? "" : "PieceInterval=0\r\n") + "Client=gtx\r\n";
+        if (file.contains("[Connection]\r\n"))
+            file.replace("[Connection]\r\n", "[Connection]\r\n" + quick);
+        else
+            file += "[Connection]\r\n" + quick;
+        return m_main->start(file);
+    }
     bool settled(int timeoutMs = 20000) { return m_main->settled(timeoutMs); }
     // The texts of the requests that arrived, decoded, in order.
     QStringList sentTexts() const
@@ -173,7 +188,7 @@ void TestLongTexts::arrivesWhole()
     QFETCH(int, serviceLimit);
     QFETCH(QString, text);
     QFETCH(int, requests);
-    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n" + settings);
+    TfrmMain &window = start("[General]\r\nAutoCopy=1\r\n" + settings);
     m_server->setResponder(service(serviceLimit));
     translate(text);
     QVERIFY(settled());
@@ -213,9 +228,17 @@ void TestLongTexts::manyRequestsAskFirst_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<int>("requests");
-    QTest::newRow("20 requests: no question") << 20 << 1 << false << 20;
-    QTest::newRow("21 requests, OK") << 21 << 1 << true << 21;
-    QTest::newRow("21 requests, Cancel") << 21 << 2 << true << 0;
+    QTest::addColumn<QByteArray>("interval"); // PieceInterval; none: 0
+    QTest::addColumn<QString>("duration");    // what the question says of it
+    QTest::newRow("20 requests: no question") << 20 << 1 << false << 20 << QByteArray() << QString();
+    QTest::newRow("21 requests, OK") << 21 << 1 << true << 21 << QByteArray() << QString();
+    QTest::newRow("21 requests, Cancel") << 21 << 2 << true << 0 << QByteArray() << QString();
+    QTest::newRow("21 requests 2 s apart, Cancel")
+        << 21 << 2 << true << 0 << QByteArray("2000") << "Sent 2 seconds apart, they take at least 40 seconds. ";
+    QTest::newRow("60 requests 2 s apart, Cancel")
+        << 60 << 2 << true << 0 << QByteArray("2000") << "Sent 2 seconds apart, they take at least 2 minutes. ";
+    QTest::newRow("30 requests 1 min apart, Cancel")
+        << 30 << 2 << true << 0 << QByteArray("60000") << "Sent 60 seconds apart, they take at least 29 minutes. ";
 }
 
 void TestLongTexts::manyRequestsAskFirst()
@@ -224,7 +247,10 @@ void TestLongTexts::manyRequestsAskFirst()
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(int, requests);
-    TfrmMain &window = m_main->start("[Connection]\r\nMaxRequestChars=100\r\n");
+    QFETCH(QByteArray, interval);
+    QFETCH(QString, duration);
+    TfrmMain &window = start("[Connection]\r\nMaxRequestChars=100\r\n"
+                             + (interval.isEmpty() ? QByteArray() : "PieceInterval=" + interval + "\r\n"));
     m_server->setResponder(service(100));
     m_main->boxAnswer = answer;
     window.SetPaneText(1, "earlier result");
@@ -234,8 +260,9 @@ void TestLongTexts::manyRequestsAskFirst()
     QTest::qWait(100);
 
     const QString question = QStringLiteral("This text needs %1 requests. The service may refuse further requests from "
-                                            "this computer for a while after about a hundred. Translate it anyway?")
-                                 .arg(pieces);
+                                            "this computer for a while after about a hundred. %2Translate it anyway?")
+                                 .arg(pieces)
+                                 .arg(duration);
     QCOMPARE(m_main->boxes, asked ? (QList<QPair<QString, int>>{{question, 3}}) : (QList<QPair<QString, int>>()));
     QCOMPARE(m_server->requests().size(), requests);
     // Cancel leaves everything as it was.
@@ -248,7 +275,7 @@ void TestLongTexts::progressPerPiece()
 {
     // While the pieces go, the wait text tells which one; the animation runs
     // and Translate stays greyed throughout.
-    TfrmMain &window = m_main->start();
+    TfrmMain &window = start();
     Special slow;
     for (int i = 0; i < 3; ++i) {
         Reply reply = Reply::text("[[[\"x\"]]]");
@@ -276,8 +303,9 @@ void TestLongTexts::progressPerPiece()
         if (!s.text.isEmpty() && (texts.isEmpty() || texts.last() != s.text))
             texts << s.text;
     }
-    QCOMPARE(texts, (QStringList{"Translation, please wait ... (1/3)", "Translation, please wait ... (2/3)",
-                                 "Translation, please wait ... (3/3)", "x\r\nx\r\nx"}));
+    // Each piece is shown as it arrives, the wait line after it.
+    QCOMPARE(texts, (QStringList{"Translation, please wait ... (1/3)", "x\r\nTranslation, please wait ... (2/3)",
+                                 "x\r\nx\r\nTranslation, please wait ... (3/3)", "x\r\nx\r\nx"}));
     // (The first wait text comes before the animation starts.)
     for (const Seen &s : std::as_const(seen)) {
         if (s.text.endsWith(QLatin1String("(2/3)")) || s.text.endsWith(QLatin1String("(3/3)"))) {
@@ -308,7 +336,7 @@ void TestLongTexts::failingPiece_data()
     QTest::newRow("a page that is no translation")
         << QByteArray() << 2800 << 2 << Reply::text("<html>captcha</html>", "text/html") << parseFailure
         << QStringList();
-    QTest::newRow("403 on piece 1: the message alone")
+    QTest::newRow("403 on piece 1: the message, then how to go on")
         << QByteArray() << 2800 << 0 << Reply(403, "Forbidden") << "Translate Engine disabled, Please try again later."
         << QStringList();
 }
@@ -321,7 +349,7 @@ void TestLongTexts::failingPiece()
     QFETCH(Reply, reply);
     QFETCH(QString, message);
     QFETCH(QStringList, boxes);
-    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n" + settings);
+    TfrmMain &window = start("[General]\r\nAutoCopy=1\r\n" + settings);
     m_server->setResponder(service(5000, Special{{failing, reply}}));
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     QStringList source;
@@ -334,9 +362,11 @@ void TestLongTexts::failingPiece()
     // The pieces before the failing one stay, the message follows as a
     // paragraph of its own; the rest was never sent.
     QCOMPARE(m_server->requests().size(), failing + 1);
-    const QStringList shown = source.mid(0, failing) << message;
+    const QStringList shown = source.mid(0, failing)
+                              << message
+                              << QStringLiteral("Press Translate to go on from piece %1 of 5.").arg(failing + 1);
     QCOMPARE(window.GetPaneText(1), shown.join(QStringLiteral("\r\n")));
-    QCOMPARE(result()->document()->blockCount(), failing + 1);
+    QCOMPARE(result()->document()->blockCount(), failing + 2);
     QStringList shownBoxes;
     for (const auto &box : std::as_const(m_main->boxes))
         shownBoxes << box.first;
@@ -366,7 +396,7 @@ void TestLongTexts::escStops()
     QFETCH(int, pieces);
     QFETCH(int, stalled);
     QFETCH(bool, outcomeQueued);
-    TfrmMain &window = m_main->start();
+    TfrmMain &window = start();
     m_server->setResponder(service(5000, Special{{stalled, Reply::withBehaviour(Reply::Stall)}}));
     QStringList source;
     for (int i = 0; i < pieces; ++i)
@@ -383,8 +413,9 @@ void TestLongTexts::escStops()
         QThread::msleep(50);
     } else {
         QVERIFY(m_server->waitForRequests(stalled + 1));
-        QTRY_COMPARE(window.GetPaneText(1), pieces == 1 ? QStringLiteral("Translation, please wait ...")
-                                                        : QStringLiteral("Translation, please wait ... (2/5)"));
+        QTRY_COMPARE(window.GetPaneText(1),
+                     pieces == 1 ? QStringLiteral("Translation, please wait ...")
+                                 : source.first() + QStringLiteral("\r\nTranslation, please wait ... (2/5)"));
     }
 
     // Typed where the user types: in the source pane.
@@ -396,7 +427,9 @@ void TestLongTexts::escStops()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     // Stopped at once: what had been shown stays, then the message.
     const QString stopped = QStringLiteral("Translation stopped.");
-    const QString expected = outcomeQueued || stalled == 0 ? stopped : source.first() + "\r\n" + stopped;
+    QString expected = outcomeQueued || stalled == 0 ? stopped : source.first() + "\r\n" + stopped;
+    if (pieces > 1) // an outcome not yet shown is not kept
+        expected += QStringLiteral("\r\nPress Translate to go on from piece %1 of 5.").arg(outcomeQueued ? 1 : 2);
     QCOMPARE(window.GetPaneText(1), expected);
     QVERIFY(idle());
     QTest::qWait(200);
@@ -415,7 +448,7 @@ void TestLongTexts::escStops()
 void TestLongTexts::escWhenIdle()
 {
     // With nothing under way, Esc does nothing.
-    TfrmMain &window = m_main->start();
+    TfrmMain &window = start();
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
     QTextEdit *source = m_main->child<QTextEdit>("E1");
@@ -431,7 +464,7 @@ void TestLongTexts::escWhenIdle()
 
 void TestLongTexts::closingMidRun()
 {
-    m_main->start();
+    start();
     m_server->setResponder(service(5000, Special{{1, Reply::withBehaviour(Reply::Stall)}}));
     translate(paragraphs(5, 2800));
     QVERIFY(m_server->waitForRequests(2));
@@ -463,7 +496,7 @@ void TestLongTexts::replyLimitFollowsRequestLimit()
     QFETCH(QByteArray, settings);
     QFETCH(QString, shown);
     QFETCH(QStringList, boxes);
-    TfrmMain &window = m_main->start(settings);
+    TfrmMain &window = start(settings);
     m_server->enqueue(Reply::text("[[[\"ok\"]],\"" + QByteArray(5 << 20, 'x') + "\"]"));
     translate(QStringLiteral("hello"));
     QVERIFY(settled());
@@ -479,7 +512,7 @@ void TestLongTexts::twoMebibyteFile()
     // A file as large as Open takes, in paragraphs, translated piece by
     // piece: it arrives whole, the window keeps taking its events between
     // pieces, and memory does not grow with the pieces.
-    TfrmMain &window = m_main->start();
+    TfrmMain &window = start();
     m_server->setResponder(service(5000));
     QByteArray bytes;
     for (int i = 0; bytes.size() < (2 << 20) - 2200; ++i)
@@ -499,7 +532,8 @@ void TestLongTexts::twoMebibyteFile()
     qint64 early = 0, late = 0;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        const QString text = window.GetPaneText(1);
+        // The wait line ends the pane while the pieces go.
+        const QString text = result()->document()->lastBlock().text();
         if (!text.startsWith(QLatin1String("Translation, please wait")))
             return;
         if (progress.isEmpty() || progress.last() != text)

@@ -4,6 +4,7 @@
 #include "translate/QueryEncoding.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
+#include "translate/ServiceClients.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,7 +22,17 @@ private slots:
 
     void request_data();
     void request();
+    void requestWithClient_data();
+    void requestWithClient();
     void headers();
+
+    void clientList_data();
+    void clientList();
+    void clientOrder();
+    void refusesClient_data();
+    void refusesClient();
+    void pieceInterval_data();
+    void pieceInterval();
 
     void parse_data();
     void parse();
@@ -114,6 +125,133 @@ void TestRequest::request()
     QCOMPARE(r.post, post);
     QCOMPARE(r.url, url);
     QCOMPARE(r.body, body);
+}
+
+void TestRequest::requestWithClient_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("client");
+    const QString longText(1960, u'a');
+    QTest::newRow("GET, gtx") << "hello"
+                              << "gtx";
+    QTest::newRow("GET, dict-chrome-ex") << "hello"
+                                         << "dict-chrome-ex";
+    QTest::newRow("GET, at") << "hello"
+                             << "at";
+    QTest::newRow("POST, dict-chrome-ex") << longText << "dict-chrome-ex";
+    QTest::newRow("POST, at") << longText << "at";
+}
+
+void TestRequest::requestWithClient()
+{
+    // Another value takes the place of "gtx" and changes nothing else: the
+    // request with it, with "gtx" put back, is the request with "gtx".
+    QFETCH(QString, text);
+    QFETCH(QString, client);
+    const QString base = "https://service.test";
+    const TranslationRequest plain = BuildTranslationRequest(base, text, "en", "vi");
+    const TranslationRequest other = BuildTranslationRequest(base, text, "en", "vi", client);
+    QCOMPARE(other.post, plain.post);
+    const QByteArray field = "client=" + client.toLatin1() + "&";
+    if (other.post) {
+        QVERIFY(other.body.startsWith(field));
+        QCOMPARE(other.url, plain.url);
+        QCOMPARE("client=gtx&" + other.body.mid(field.size()), plain.body);
+    } else {
+        const QByteArray path = base.toLatin1() + "/translate_a/single?";
+        QVERIFY(other.url.startsWith(path + field));
+        QCOMPARE(path + "client=gtx&" + other.url.mid(path.size() + field.size()), plain.url);
+        QCOMPARE(other.body, QByteArray());
+    }
+}
+
+void TestRequest::clientList_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QStringList>("values");
+    const QStringList defaults{"gtx", "dict-chrome-ex", "at"};
+    QTest::newRow("missing") << QString() << defaults;
+    QTest::newRow("blanks only") << "  " << defaults;
+    QTest::newRow("commas only") << ",,," << defaults;
+    QTest::newRow("one value") << "at" << QStringList{"at"};
+    QTest::newRow("order kept") << "at,gtx" << QStringList{"at", "gtx"};
+    QTest::newRow("blanks around") << " dict-chrome-ex ,\tat " << QStringList{"dict-chrome-ex", "at"};
+    QTest::newRow("empty entries skipped") << "gtx,,at," << QStringList{"gtx", "at"};
+    QTest::newRow("all allowed characters") << "A.z_0-9" << QStringList{"A.z_0-9"};
+    QTest::newRow("blank inside: invalid") << "g tx,at" << QStringList{"at"};
+    QTest::newRow("query characters: invalid") << "gtx&sl=de,at" << QStringList{"at"};
+    QTest::newRow("percent: invalid") << "gtx%26,at" << QStringList{"at"};
+    QTest::newRow("non-ASCII letter: invalid") << QString::fromUtf8("gté,at") << QStringList{"at"};
+    QTest::newRow("32 characters") << QString(32, u'x') << QStringList{QString(32, u'x')};
+    QTest::newRow("33 characters: invalid") << QString(33, u'x') + ",at" << QStringList{"at"};
+    QTest::newRow("wholly invalid") << "a b,c/d," + QString(40, u'y') << defaults;
+    QTest::newRow("twice: once") << "at,gtx,at" << QStringList{"at", "gtx"};
+}
+
+void TestRequest::clientList()
+{
+    QFETCH(QString, configured);
+    QFETCH(QStringList, values);
+    QCOMPARE(ClientList(configured), values);
+}
+
+void TestRequest::clientOrder()
+{
+    ServiceClients clients(ClientList(QString()));
+    QCOMPARE(clients.order(), (QStringList{"gtx", "dict-chrome-ex", "at"}));
+    // The value that got a translation goes first, the others keep their order.
+    clients.worked("at");
+    QCOMPARE(clients.order(), (QStringList{"at", "gtx", "dict-chrome-ex"}));
+    // A new list keeps it first while it is in the list...
+    clients.setValues({"gtx", "webapp", "at"});
+    QCOMPARE(clients.order(), (QStringList{"at", "gtx", "webapp"}));
+    // ...and goes by the list's order when it is not.
+    clients.setValues({"gtx", "webapp"});
+    QCOMPARE(clients.order(), (QStringList{"gtx", "webapp"}));
+}
+
+void TestRequest::refusesClient_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("refused");
+    const QByteArray page = "<html><head><title>https://translate.googleapis.com/translate_a/single?client=gtx"
+                            "</title></head><body><form id=\"captcha-form\"></form></body></html>";
+    const QByteArray translation = "[[[\"xin chào\",\"hello\"]],null,\"en\"]";
+    QTest::newRow("429 with the block page") << 429 << page << true;
+    QTest::newRow("403 with the block page") << 403 << page << true;
+    QTest::newRow("429 without a body") << 429 << QByteArray() << true;
+    QTest::newRow("429 with a translation") << 429 << translation << false;
+    QTest::newRow("500 with the block page") << 500 << page << false;
+    QTest::newRow("404") << 404 << page << false;
+    QTest::newRow("302") << 302 << QByteArray() << false;
+}
+
+void TestRequest::refusesClient()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, refused);
+    QCOMPARE(RefusesClient(status, body), refused);
+}
+
+void TestRequest::pieceInterval_data()
+{
+    QTest::addColumn<qint64>("configured");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("missing (-1)") << qint64(-1) << 2000;
+    QTest::newRow("0") << qint64(0) << 0;
+    QTest::newRow("500") << qint64(500) << 500;
+    QTest::newRow("60000") << qint64(60000) << 60000;
+    QTest::newRow("60001") << qint64(60001) << 2000;
+    QTest::newRow("negative") << qint64(-5) << 2000;
+}
+
+void TestRequest::pieceInterval()
+{
+    QFETCH(qint64, configured);
+    QFETCH(int, ms);
+    QCOMPARE(PieceIntervalMs(configured), ms);
 }
 
 void TestRequest::headers()

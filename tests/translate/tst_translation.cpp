@@ -217,7 +217,7 @@ void TestTranslation::autoCopyOnlyTranslations()
     QFETCH(Reply, reply);
     QFETCH(bool, longText);
     QFETCH(QString, clipboard);
-    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n");
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n[Connection]\r\nClient=gtx\r\n");
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     m_server->enqueue(reply);
     translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
@@ -263,7 +263,8 @@ void TestTranslation::outcomes()
     QFETCH(Reply, reply);
     QFETCH(bool, longText);
     QFETCH(QString, shown);
-    m_main->start();
+    // One client value: a refusal is the outcome, with no other value to try.
+    m_main->start("[Connection]\r\nClient=gtx\r\n");
     m_server->enqueue(reply);
     translate(longText ? QString(2500, u'w') : QStringLiteral("short"));
     QVERIFY(settled());
@@ -295,7 +296,7 @@ void TestTranslation::shortTextFailureShowsBoxFirst()
 {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
-    m_main->start();
+    m_main->start("[Connection]\r\nClient=gtx\r\n"); // a refusal is the outcome
     m_server->enqueue(reply);
     translate("short");
     QVERIFY(settled());

@@ -1,0 +1,505 @@
+#include "platform/Application.h"
+#include "settings/Params.h"
+#include "shell/frm_Main.h"
+#include "support/MainWindowFixture.h"
+#include "support/TestServer.h"
+#include "translate/TextCutting.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+using Reply = TestServer::Reply;
+using testsupport::MainWindowFixture;
+Q_DECLARE_METATYPE(TestServer::Reply)
+
+namespace {
+
+using Answers = QMap<int, Reply>;
+
+// The service as these tests need it: a text comes back as itself, so the
+// result pane shows the source again exactly when every piece arrived whole
+// and in order; `answers` answers given requests (by number, from 0) instead.
+// Refused client values get the service's block page first (the server sees
+// to that).
+TestServer::Responder echo(const Answers &answers = {})
+{
+    return [answers](const QByteArray &request, int index) {
+        if (answers.contains(index))
+            return answers.value(index);
+        const QString text = TestServer::queryText(request);
+        const QJsonArray reply{QJsonArray{QJsonArray{text, text}}, QJsonValue(), QStringLiteral("en")};
+        return Reply::text(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    };
+}
+
+// `count` paragraphs of `length` characters, each of its own words, CR LF
+// between them.
+QString paragraphs(int count, int length)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        QString paragraph = QStringLiteral("Paragraph %1 says").arg(i + 1);
+        while (paragraph.size() < length)
+            paragraph += QStringLiteral(" word");
+        paragraph.truncate(length - 1);
+        list << paragraph + QLatin1Char('.');
+    }
+    return list.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+// What a service that refuses clients and blocks quick senders meets: the
+// client values and the fallback between them, the spacing of pieces, the
+// pieces shown as they arrive, and going on after a text stopped early.
+class TestService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<MainWindowFixture> m_main;
+
+    QPushButton *translateButton() const { return m_main->child<QPushButton>("btnTrans"); }
+    QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
+    QTextEdit *source() const { return m_main->child<QTextEdit>("E1"); }
+    bool settled(int timeoutMs = 20000) { return m_main->settled(timeoutMs); }
+    bool idle() const
+    {
+        return !m_main->window().translating() && translateButton()->isEnabled()
+               && !m_main->child<QLabel>("ImgLoad")->movie();
+    }
+    // The client value of each request that arrived, in order.
+    QList<QByteArray> clientsSent() const
+    {
+        QList<QByteArray> clients;
+        for (const QByteArray &request : m_server->requests())
+            clients << TestServer::fieldValue(request, "client");
+        return clients;
+    }
+    QStringList textsSent() const
+    {
+        QStringList texts;
+        for (const QByteArray &request : m_server->requests())
+            texts << TestServer::queryText(request);
+        return texts;
+    }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : std::as_const(m_main->boxes))
+            texts << box.first;
+        return texts;
+    }
+    void pressTranslate() { QTest::mouseClick(translateButton(), Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<TestServer>();
+        m_server->setResponder(echo());
+        m_main = std::make_unique<MainWindowFixture>();
+        m_main->serviceUrl = m_server->baseUrl();
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_server.reset();
+    }
+
+    void refusedClientGivesWay_data();
+    void refusedClientGivesWay();
+    void everyClientRefused_data();
+    void everyClientRefused();
+    void otherFailuresDoNotSwitch_data();
+    void otherFailuresDoNotSwitch();
+    void piecesSpaced_data();
+    void piecesSpaced();
+    void escDuringTheWait();
+    void closingDuringTheWait();
+    void piecesShownAsTheyArrive();
+    void goesOnWhereItStopped_data();
+    void goesOnWhereItStopped();
+    void anyChangeStartsAfresh_data();
+    void anyChangeStartsAfresh();
+};
+
+void TestService::refusedClientGivesWay_data()
+{
+    QTest::addColumn<QByteArray>("clientSetting"); // empty: none
+    QTest::addColumn<QList<QByteArray>>("refused");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("longText");            // POST
+    QTest::addColumn<QList<QByteArray>>("first");  // the values of the first Translate's requests
+    QTest::addColumn<QList<QByteArray>>("second"); // and of the next one's
+
+    using L = QList<QByteArray>;
+    QTest::newRow("none refused") << QByteArray() << L{} << 429 << false << L{"gtx"} << L{"gtx"};
+    QTest::newRow("gtx refused (GET)") << QByteArray() << L{"gtx"} << 429 << false << L{"gtx", "dict-chrome-ex"}
+                                       << L{"dict-chrome-ex"};
+    QTest::newRow("gtx refused (POST)") << QByteArray() << L{"gtx"} << 429 << true << L{"gtx", "dict-chrome-ex"}
+                                        << L{"dict-chrome-ex"};
+    QTest::newRow("two refused") << QByteArray() << L{"gtx", "dict-chrome-ex"} << 429 << false
+                                 << L{"gtx", "dict-chrome-ex", "at"} << L{"at"};
+    QTest::newRow("403 likewise") << QByteArray() << L{"gtx"} << 403 << true << L{"gtx", "dict-chrome-ex"}
+                                  << L{"dict-chrome-ex"};
+    QTest::newRow("a list of the user's")
+        << QByteArray("at , gtx") << L{"at"} << 429 << false << L{"at", "gtx"} << L{"gtx"};
+}
+
+void TestService::refusedClientGivesWay()
+{
+    // A refusal that a later value gets past shows nothing; the value that
+    // worked goes first from then on.
+    QFETCH(QByteArray, clientSetting);
+    QFETCH(QList<QByteArray>, refused);
+    QFETCH(int, status);
+    QFETCH(bool, longText);
+    QFETCH(QList<QByteArray>, first);
+    QFETCH(QList<QByteArray>, second);
+    QByteArray settings = "[General]\r\nAutoCopy=1\r\n";
+    if (!clientSetting.isEmpty())
+        settings += "[Connection]\r\nClient=" + clientSetting + "\r\n";
+    TfrmMain &window = m_main->start(settings);
+    m_server->refuseClients(refused, status);
+    const QString text = longText ? paragraphs(1, 2500) : QStringLiteral("hello");
+    m_main->translate(text);
+    QVERIFY(settled());
+    QCOMPARE(clientsSent(), first);
+    QCOMPARE(window.GetPaneText(1), text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    QCOMPARE(boxTexts(), QStringList());
+    QCOMPARE(m_main->errors, QStringList());
+    // Every request of the piece carried the same text, as the first did.
+    QCOMPARE(textsSent(), QStringList(first.size(), text));
+
+    m_server->clear();
+    m_main->translate(QStringLiteral("again"));
+    QVERIFY(settled());
+    QCOMPARE(clientsSent(), second);
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("again"));
+}
+
+void TestService::everyClientRefused_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("longText");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("boxes");
+    const QString parseFailure = "ERROR: Failed to parse translation results.";
+    // As a refusal always showed: a GET's box, then what arrived (nothing);
+    // a POST's message.
+    QTest::newRow("429, GET") << 429 << false << parseFailure << QStringList{"HTTP/1.1 429 Too Many Requests"};
+    QTest::newRow("403, GET") << 403 << false << parseFailure << QStringList{"HTTP/1.1 403 Forbidden"};
+    QTest::newRow("429, POST") << 429 << true << "Too many requests, Please try again later." << QStringList();
+    QTest::newRow("403, POST") << 403 << true << "Translate Engine disabled, Please try again later." << QStringList();
+}
+
+void TestService::everyClientRefused()
+{
+    QFETCH(int, status);
+    QFETCH(bool, longText);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, boxes);
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n");
+    m_server->refuseClients({"gtx", "dict-chrome-ex", "at"}, status);
+    QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
+    m_main->translate(longText ? paragraphs(1, 2500) : QStringLiteral("hello"));
+    QVERIFY(settled());
+    QTest::qWait(100); // time for a request that should not go
+    // One request per value, the last refusal's outcome, nothing more.
+    QCOMPARE(clientsSent(), (QList<QByteArray>{"gtx", "dict-chrome-ex", "at"}));
+    QCOMPARE(window.GetPaneText(1), shown);
+    QCOMPARE(boxTexts(), boxes);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
+    QCOMPARE(window.LastResultText(), QString());
+    QVERIFY(idle());
+}
+
+void TestService::otherFailuresDoNotSwitch_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("shown");
+    const QString parseFailure = "ERROR: Failed to parse translation results.";
+    QTest::newRow("a page with status 200") << Reply::text("<html>busy</html>", "text/html") << parseFailure;
+    QTest::newRow("closed early") << [] {
+        Reply r = Reply::text("[[[\"cut short\"]]]");
+        r.behaviour = Reply::CloseEarly;
+        return r;
+    }() << "Internet Connection Closed.";
+    QTest::newRow("reset") << Reply::withBehaviour(Reply::Reset) << parseFailure;
+    QTest::newRow("500 with the block page") << [] {
+        Reply r = TestServer::blockPage(429, "GET /translate_a/single HTTP/1.1\r\nHost: x\r\n\r\n");
+        r.status = 500;
+        r.reason = "Internal Server Error";
+        return r;
+    }() << parseFailure;
+    QTest::newRow("429 with a translation")
+        << Reply(429, "Too Many Requests", "[[[\"x\"]]]") << "Too many requests, Please try again later.";
+    QTest::newRow("time-out") << Reply::withBehaviour(Reply::Stall) << "Connection timed out. ( Blocked? )";
+}
+
+void TestService::otherFailuresDoNotSwitch()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, shown);
+    TfrmMain &window = m_main->start();
+    window.HTTP().setTotalTimeout(1000);
+    m_server->setResponder(echo({{0, reply}}));
+    m_main->translate(paragraphs(1, 2500)); // a POST: its failure shows in the pane alone
+    QVERIFY(settled());
+    QTest::qWait(100);
+    QCOMPARE(clientsSent(), QList<QByteArray>{"gtx"});
+    QCOMPARE(window.GetPaneText(1), shown);
+    QVERIFY(idle());
+}
+
+void TestService::piecesSpaced_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("replyDelay");
+    QTest::addColumn<bool>("firstRefused"); // piece 1 goes twice: gtx refused
+    QTest::newRow("300 ms") << 300 << 0 << false;
+    QTest::newRow("300 ms, slow replies use up the wait") << 300 << 200 << false;
+    QTest::newRow("300 ms, a retry is not delayed") << 300 << 0 << true;
+    QTest::newRow("0: no wait") << 0 << 0 << false;
+}
+
+void TestService::piecesSpaced()
+{
+    QFETCH(int, interval);
+    QFETCH(int, replyDelay);
+    QFETCH(bool, firstRefused);
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=" + QByteArray::number(interval) + "\r\n");
+    if (replyDelay > 0) {
+        Answers slow;
+        for (int i = 0; i < 4; ++i) {
+            QString text = paragraphs(4, 3000).split(QStringLiteral("\r\n")).value(i);
+            Reply r = Reply::text(QJsonDocument(QJsonArray{QJsonArray{QJsonArray{text, text}}}).toJson());
+            r.delayMs = replyDelay;
+            slow.insert(i, r);
+        }
+        m_server->setResponder(echo(slow));
+    }
+    if (firstRefused) {
+        // Only the first request is refused: the piece goes again at once.
+        m_server->setResponder(echo({{0, TestServer::blockPage(429, "GET / HTTP/1.1\r\n\r\n")}}));
+    }
+    const QString text = paragraphs(4, 3000);
+    m_main->translate(text);
+    QVERIFY(settled());
+    QCOMPARE(window.GetPaneText(1), text);
+    const QList<qint64> times = m_server->requestTimes();
+    QCOMPARE(times.size(), firstRefused ? 5 : 4);
+    QString gaps;
+    for (qsizetype i = 1; i < times.size(); ++i)
+        gaps += QString::number(times[i] - times[i - 1]) + QLatin1Char(' ');
+    qInfo("gaps between requests (ms): %s", qPrintable(gaps));
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i] - times[i - 1];
+        if (firstRefused && i == 1) {
+            QVERIFY2(gap < 150, qPrintable(gaps)); // the retry of piece 1
+            continue;
+        }
+        // From the start of the previous request: a reply that took 200 ms
+        // leaves 100 ms to wait. (The server sees a request a little after
+        // it starts, the first one later by its connection.)
+        QVERIFY2(gap >= interval - 20, qPrintable(gaps));
+        QVERIFY2(gap < interval + 150, qPrintable(gaps));
+    }
+}
+
+void TestService::escDuringTheWait()
+{
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=5000\r\n");
+    const QString text = paragraphs(3, 3000);
+    m_main->translate(text);
+    QVERIFY(m_server->waitForRequests(1));
+    const QString first = text.split(QStringLiteral("\r\n")).first();
+    QTRY_COMPARE(window.GetPaneText(1), first + "\r\nTranslation, please wait ... (2/3)");
+    source()->setFocus();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(source(), Qt::Key_Escape);
+    QVERIFY(idle());
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 3.");
+    QTest::qWait(200);
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestService::closingDuringTheWait()
+{
+    m_main->start("[Connection]\r\nPieceInterval=60000\r\n");
+    m_main->translate(paragraphs(3, 3000));
+    QVERIFY(m_server->waitForRequests(1));
+    QTest::qWait(100);
+    QElapsedTimer timer;
+    timer.start();
+    m_main->close();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestService::piecesShownAsTheyArrive()
+{
+    // Pieces of 3,000 characters, the third one slow: meanwhile the pane
+    // holds the first two and the wait line, the user can select and copy
+    // them, and nothing of the translation is on the clipboard yet.
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n[Connection]\r\nPieceInterval=0\r\n");
+    const QString text = paragraphs(4, 3000);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    Reply stall = Reply::withBehaviour(Reply::Stall);
+    Reply slow = Reply::text(QJsonDocument(QJsonArray{QJsonArray{QJsonArray{pieces[2], pieces[2]}}}).toJson());
+    slow.delayMs = 800;
+    m_server->setResponder(echo({{2, slow}}));
+    QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
+
+    // Where each change of the pane starts: after the first piece is shown,
+    // a piece's arrival touches only the end of the pane.
+    QList<int> changedFrom;
+    connect(result()->document(), &QTextDocument::contentsChange, this,
+            [&](int from, int, int) { changedFrom << from; });
+    m_main->translate(text);
+    const QString midRun = pieces[0] + "\r\n" + pieces[1] + "\r\nTranslation, please wait ... (3/4)";
+    QTRY_COMPARE(window.GetPaneText(1), midRun);
+    QCOMPARE(result()->document()->blockCount(), 3);
+    QVERIFY(window.translating());
+    const QList<int> shownSoFar = changedFrom;
+
+    QTextCursor selection(result()->document());
+    selection.setPosition(0);
+    selection.setPosition(int(pieces[0].size()), QTextCursor::KeepAnchor);
+    result()->setTextCursor(selection);
+    result()->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), pieces[0]);
+    QCOMPARE(window.LastResultText(), QString());
+    // The second piece's arrival changed the pane from the end of the first.
+    QVERIFY2(shownSoFar.size() >= 2, qPrintable(QString::number(shownSoFar.size())));
+    QVERIFY2(shownSoFar.last() >= pieces[0].size(), qPrintable(QString::number(shownSoFar.last())));
+    QCOMPARE(result()->textCursor().selectedText(), pieces[0]);
+
+    QVERIFY(settled());
+    disconnect(result()->document(), nullptr, this, nullptr);
+    QCOMPARE(window.GetPaneText(1), text);
+    QCOMPARE(window.LastResultText(), text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestService::goesOnWhereItStopped_data()
+{
+    // Five pieces; the third ends the run, then Translate again.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("every client refused") << "refused"
+                                          << "Too many requests, Please try again later.";
+    QTest::newRow("another failure") << "500"
+                                     << "ERROR: Failed to parse translation results.";
+    QTest::newRow("Esc") << "esc"
+                         << "Translation stopped.";
+}
+
+void TestService::goesOnWhereItStopped()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n[Connection]\r\nPieceInterval=0\r\nClient=gtx\r\n");
+    const QString text = paragraphs(5, 2800);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
+    Reply ending = how == "refused" ? TestServer::blockPage(429, "GET / HTTP/1.1\r\n\r\n")
+                   : how == "500"   ? Reply(500, "Internal Server Error")
+                                    : Reply::withBehaviour(Reply::Stall);
+    m_server->setResponder(echo({{2, ending}}));
+    m_main->translate(text);
+    if (how == "esc") {
+        QVERIFY(m_server->waitForRequests(3));
+        QTRY_COMPARE(window.GetPaneText(1), pieces[0] + "\r\n" + pieces[1] + "\r\nTranslation, please wait ... (3/5)");
+        source()->setFocus();
+        QTest::keyClick(source(), Qt::Key_Escape);
+    }
+    QVERIFY(settled());
+    QCOMPARE(window.GetPaneText(1),
+             pieces[0] + "\r\n" + pieces[1] + "\r\n" + message + "\r\nPress Translate to go on from piece 3 of 5.");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
+
+    // Again: from piece 3 on, none of the first two sent again; the whole
+    // translation at the end, as if it had gone in one run.
+    m_server->clear();
+    m_server->setResponder(echo());
+    QCOMPARE(source()->textCursor().hasSelection(), false);
+    pressTranslate();
+    QVERIFY(settled());
+    QCOMPARE(textsSent(), pieces.mid(2));
+    QCOMPARE(window.GetPaneText(1), text);
+    QCOMPARE(window.LastResultText(), text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    QVERIFY(idle());
+
+    // Once whole, the next Translate sends the whole text again.
+    m_server->clear();
+    pressTranslate();
+    QVERIFY(settled());
+    QCOMPARE(textsSent(), pieces);
+}
+
+void TestService::anyChangeStartsAfresh_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the text") << "text";
+    QTest::newRow("the direction") << "direction";
+    QTest::newRow("the request limit") << "limit";
+    QTest::newRow("a selection") << "selection";
+}
+
+void TestService::anyChangeStartsAfresh()
+{
+    QFETCH(QString, change);
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=0\r\nClient=gtx\r\n");
+    const QString text = paragraphs(4, 2800);
+    m_server->setResponder(echo({{1, Reply(500, "Internal Server Error")}}));
+    m_main->translate(text);
+    QVERIFY(settled());
+    QVERIFY(window.GetPaneText(1).endsWith(QLatin1String("Press Translate to go on from piece 2 of 4.")));
+
+    m_server->clear();
+    m_server->setResponder(echo());
+    QString sent = text;
+    if (change == "text") {
+        sent = text + QStringLiteral(" More.");
+        window.SetPaneText(0, sent);
+    } else if (change == "direction") {
+        m_main->child<QRadioButton>("rbChnToEng")->click();
+    } else if (change == "limit") {
+        Settings.MaxRequestChars = 4000; // as Options leaves it after a change
+    } else {
+        QTextCursor cursor(source()->document());
+        cursor.setPosition(0);
+        cursor.setPosition(source()->document()->characterCount() - 2, QTextCursor::KeepAnchor);
+        source()->setTextCursor(cursor);
+        sent = text.left(text.size() - 1);
+    }
+    pressTranslate();
+    QVERIFY(settled());
+    // Sent whole again, from its first piece.
+    const int limit = change == "limit" ? 4000 : DefaultMaxRequestChars;
+    QCOMPARE(textsSent(), CutText(sent, limit).pieces);
+    QCOMPARE(window.GetPaneText(1), sent);
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestService test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_service.moc"

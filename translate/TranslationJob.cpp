@@ -1,0 +1,109 @@
+#include "translate/TranslationJob.h"
+
+#include "platform/AppError.h"
+#include "platform/HttpModule.h"
+#include "translate/Request.h"
+#include "translate/TextCutting.h"
+
+#include <utility>
+
+TranslationJob::TranslationJob(QObject *receiver, std::shared_ptr<HttpConnection> connection)
+    : m_run(receiver, std::move(connection))
+{}
+
+void TranslationJob::start(const TranslationOrder &order, TranslationView &view)
+{
+    if (m_run.inFlight())
+        return; // one translation at a time
+    if (order.text.isEmpty())
+        return;
+    // A text longer than the service takes in one request goes in pieces; one
+    // that ended early goes on from its first piece not translated.
+    const int limit = RequestCharLimit(order.maxRequestChars);
+    const bool goOn =
+        m_keep && m_keptText == order.text && m_keptEnglish == order.englishToVietnamese && m_keptLimit == limit;
+    PiecedText pieces = goOn ? m_pieces : PiecedText(CutText(order.text, limit));
+    if (pieces.pieceCount() == 0)
+        return; // a selection of blanks only
+    const qsizetype first = pieces.arrived();
+    const int interval = PieceIntervalMs(order.pieceInterval);
+    const qsizetype requests = pieces.pieceCount() - first;
+    if (requests > PiecesWithoutAsking && !view.confirmRequests(ManyRequestsQuestion(requests, interval)))
+        return;
+
+    m_clients->setValues(ClientList(order.clients));
+    m_run.start([&] {
+        m_pieces = std::move(pieces);
+        m_keep = false;
+        view.showWaiting(m_pieces.soFar(), m_pieces.waitText());
+        // The connection's code is loaded with the first request. Without it
+        // nothing is sent: the result pane says why, Translate stays usable,
+        // and a text kept to go on stays kept.
+        try {
+            HttpModule::load();
+        } catch (const AppError &e) {
+            m_keep = goOn;
+            view.showEnded(e.text(), true, false);
+            return TranslationWork();
+        }
+        TranslationWork work{order.baseUrl, order.settings, {}, m_clients, interval};
+        ConfigureRequest(work.settings, order.baseUrl);
+        work.settings.maxReplyBytes = ReplyLimitFor(limit);
+        view.startTranslating();
+        const QString en = QStringLiteral("en");
+        const QString vi = QStringLiteral("vi");
+        const bool english = order.englishToVietnamese;
+        for (qsizetype i = first; i < m_pieces.pieceCount(); ++i)
+            work.pieces.append(TranslationPiece{m_pieces.cut().pieces[i], english ? en : vi, english ? vi : en});
+        m_keptText = order.text;
+        m_keptEnglish = english;
+        m_keptLimit = limit;
+        return work;
+    });
+}
+
+void TranslationJob::arrived(bool ok, TranslationView &view)
+{
+    if (!m_run.inFlight())
+        return;
+    const ParsedReply reply = m_run.takeOutcome();
+    // A failed request shows its message, even an empty one; a reply that is
+    // no translation shows the message it gave.
+    if (!ok || !reply.message.isEmpty()) {
+        endEarly(reply.message, true, view);
+        return;
+    }
+    m_pieces.add(reply.translation);
+    if (!m_pieces.complete()) {
+        view.showProgress(m_pieces.added(m_pieces.arrived() - 1), m_pieces.waitText());
+        return;
+    }
+    const QString translation = m_pieces.result();
+    // The pieces and their translations are shown: they need not stay in
+    // memory.
+    m_pieces = PiecedText();
+    m_run.finish();
+    view.showTranslation(translation);
+}
+
+void TranslationJob::stop(TranslationView &view)
+{
+    if (!m_run.inFlight())
+        return;
+    m_run.stop();
+    endEarly(QString::fromLatin1(StoppedMessage), false, view);
+}
+
+void TranslationJob::endEarly(const QString &message, bool focusResult, TranslationView &view)
+{
+    // The pieces translated so far stay, in the pane and, for a text of
+    // several pieces, here to go on from; the rest was not sent. Nothing goes
+    // to the clipboard.
+    const QString shown = m_pieces.endedEarly(message);
+    const bool several = m_pieces.pieceCount() > 1;
+    m_keep = several;
+    if (!several)
+        m_pieces = PiecedText();
+    m_run.finish();
+    view.showEnded(shown, !several, focusResult);
+}
