@@ -69,6 +69,7 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     SettingsFileName.clear();
     TranslateBaseUrl = server.baseUrl();
+    Settings.PieceInterval = 0; // the pieces back to back: what the run itself costs
     window.SetPaneText(0, text);
     auto *translate = window.findChild<QPushButton *>(QStringLiteral("btnTrans"));
 
@@ -117,5 +118,28 @@ int main(int argc, char **argv)
                 holds.back());
     std::printf("Connections opened during the last run: %d (0: the kept-alive one served every piece)\n",
                 server.connectionsAccepted());
+
+    // A text of 12 pieces spaced as the service wants them (2 s): when the
+    // first piece's translation shows, against the whole run.
+    Settings.PieceInterval = 2000;
+    window.SetPaneText(0, QStringList(paragraphs.mid(0, 12)).join(QStringLiteral("\r\n")));
+    server.clear();
+    QElapsedTimer timer;
+    timer.start();
+    translate->click();
+    double firstShown = -1;
+    while (window.translating()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (firstShown < 0 && window.GetPaneText(1).startsWith(QStringLiteral("Một")))
+            firstShown = double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double whole = double(timer.nsecsElapsed()) / 1e6;
+    const QList<qint64> times = server.requestTimes();
+    qint64 shortestGap = times.size() > 1 ? times[1] - times[0] : 0;
+    for (qsizetype i = 2; i < times.size(); ++i)
+        shortestGap = std::min(shortestGap, times[i] - times[i - 1]);
+    std::printf("12 pieces 2,000 ms apart: first piece shown after %.0f ms, the whole after %.0f ms; shortest gap "
+                "between two requests at the server %lld ms\n",
+                firstShown, whole, static_cast<long long>(shortestGap));
     return 0;
 }

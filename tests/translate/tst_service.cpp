@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -130,6 +131,8 @@ private slots:
     void goesOnWhereItStopped();
     void anyChangeStartsAfresh_data();
     void anyChangeStartsAfresh();
+    void messageFollowsLastParagraph_data();
+    void messageFollowsLastParagraph();
 };
 
 void TestService::refusedClientGivesWay_data()
@@ -493,6 +496,51 @@ void TestService::anyChangeStartsAfresh()
     const int limit = change == "limit" ? 4000 : DefaultMaxRequestChars;
     QCOMPARE(textsSent(), CutText(sent, limit).pieces);
     QCOMPARE(window.GetPaneText(1), sent);
+}
+
+void TestService::messageFollowsLastParagraph_data()
+{
+    QTest::addColumn<bool>("selection");           // the text sent is a selection ending in a line break
+    QTest::addColumn<QString>("firstTranslation"); // what the service gives for piece 1; empty: the piece
+    QTest::newRow("a selection ending in a line break") << true << QString();
+    QTest::newRow("a translation ending in a line break") << false << "Đoạn một.\n";
+    QTest::newRow("a translation ending in blank lines") << false << "Đoạn một.\r\n\r\n ";
+}
+
+void TestService::messageFollowsLastParagraph()
+{
+    // Esc during piece 2: the message comes right after piece 1's last
+    // paragraph, with no empty paragraph between.
+    QFETCH(bool, selection);
+    QFETCH(QString, firstTranslation);
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=0\r\n");
+    const QString text = paragraphs(2, 3000);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    Answers answers{{1, Reply::withBehaviour(Reply::Stall)}};
+    if (!firstTranslation.isEmpty()) {
+        answers.insert(0, Reply::text(QJsonDocument(QJsonArray{QJsonArray{QJsonArray{firstTranslation, pieces[0]}}})
+                                          .toJson(QJsonDocument::Compact)));
+    }
+    m_server->setResponder(echo(answers));
+    window.SetPaneText(0, text + QStringLiteral("\r\nA paragraph not selected."));
+    if (selection) {
+        // From the start to the beginning of the last paragraph: the selection
+        // ends with the line break after piece 2.
+        QTextCursor cursor(source()->document());
+        cursor.setPosition(source()->document()->lastBlock().position());
+        cursor.setPosition(0, QTextCursor::KeepAnchor);
+        source()->setTextCursor(cursor);
+    } else {
+        window.SetPaneText(0, text);
+    }
+    pressTranslate();
+    QVERIFY(m_server->waitForRequests(2));
+    QTRY_VERIFY(window.GetPaneText(1).endsWith(QLatin1String("(2/2)")));
+    source()->setFocus();
+    QTest::keyClick(source(), Qt::Key_Escape);
+    const QString first = firstTranslation.isEmpty() ? pieces[0] : QStringLiteral("Đoạn một.");
+    QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 2.");
+    QCOMPARE(result()->document()->blockCount(), 3);
 }
 
 int main(int argc, char **argv)
