@@ -105,8 +105,10 @@ void TestCommandLine::information_data()
     const QString settings = QFileInfo(Program).absolutePath() + QStringLiteral("/Zudadir2Evidivezav.ini");
     const QStringList help = {
         "Usage: lexorvia [FILE...]",
-        "  -h, --help     print this help and exit",
-        "      --version  print the version and exit",
+        "       lexorvia --check-service",
+        "      --check-service  ask the translation service with each client value of",
+        "  -h, --help           print this help and exit",
+        "      --version        print the version and exit",
         "Settings: Zudadir2Evidivezav.ini beside the program when the program's folder",
         "$XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when XDG_CONFIG_HOME is not set).",
         "This program uses:",
