@@ -376,7 +376,7 @@ void TfrmMain::connectCommands()
         connect(button, &QRadioButton::toggled, this, &TfrmMain::directionToggled);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            scheduleActivate();
+            scheduleActivate(true);
     });
 }
 
@@ -465,7 +465,7 @@ bool TfrmMain::event(QEvent *event)
     m_run->received(); // a message may come from the worker
     switch (int(event->type())) {
     case QEvent::WindowActivate:
-        scheduleActivate();
+        scheduleActivate(false);
         break;
     case WM_TRANSLATE_OK:
         TranslateOk();
@@ -479,23 +479,32 @@ bool TfrmMain::event(QEvent *event)
     return TfrmRoot::event(event);
 }
 
-void TfrmMain::scheduleActivate()
+void TfrmMain::scheduleActivate(bool fromAnotherProgram)
 {
     // Switching back from another program activates both the application and
-    // the window; the two arrive together and make one activation.
+    // the window; the two arrive together and make one activation. Closing
+    // one of our own dialogs, boxes or menus activates the window alone: the
+    // application stayed active all along.
+    m_cameBack = m_cameBack || fromAnotherProgram;
     if (m_activatePending)
         return;
     m_activatePending = true;
     QTimer::singleShot(0, this, [this] {
         m_activatePending = false;
-        ErrorDisplay::run([this] { FormActivate(); });
+        const bool cameBack = std::exchange(m_cameBack, false);
+        ErrorDisplay::run([this, cameBack] { FormActivate(cameBack); });
     });
 }
 
-void TfrmMain::FormActivate()
+void TfrmMain::FormActivate(bool fromAnotherProgram)
 {
     if (std::exchange(m_keepSourceOnActivation, false))
         return; // a file just opened at start stays where the user asked for it
+    // Only the user coming back to this window pastes: the text in the source
+    // pane is theirs while they use our own dialogs, and coming back into one
+    // of those (an Open dialog) leaves the pane alone too.
+    if (!fromAnotherProgram || !isActiveWindow())
+        return;
     if (Settings.AutoPaste)
         PasteFromClipboard(0, true);
 }

@@ -1,0 +1,224 @@
+// The main window on a real desktop: an X display with a window manager
+// (run-desktop.sh), where dialogs, boxes and menus are real windows that take
+// the focus and give it back, the clipboard has owners in other programs, and
+// the window manager decides which buttons a title bar offers.
+
+#include "platform/Application.h"
+#include "platform/MessageBoxes.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// Longer than the X11 platform waits for the focus to arrive at another of
+// the program's windows before it counts the program as left.
+constexpr int FocusSettleMs = 700;
+
+// Calls act(window) once, when one of the program's own dialogs, boxes or
+// menus is up and has the focus.
+void onceOpen(const std::function<void(QWidget *)> &act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        QWidget *shown = QApplication::activePopupWidget();
+        if (!shown) {
+            shown = QApplication::activeModalWidget();
+            if (shown && !shown->isActiveWindow())
+                return;
+        }
+        if (!shown || !shown->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(shown);
+    });
+    timer->start();
+}
+
+// Another program on the display; it ends with the object.
+class Peer
+{
+public:
+    explicit Peer(const char *mode)
+    {
+        m_process.start(QStringLiteral(LEXORVIA_X11PEER), {QLatin1String(mode)});
+        m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
+    }
+    ~Peer() { end(); }
+    bool ready() const { return m_ready; }
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ownWindowsLeaveTheSourcePane_data();
+    void ownWindowsLeaveTheSourcePane();
+    void comingBackFromAnotherProgramPastes();
+
+private:
+    // Starts the window and waits until it has the focus and its first
+    // activation is over.
+    TfrmMain &startActive(const QByteArray &settings);
+    // Waits until the main window has the focus again, none of our dialogs,
+    // boxes or menus being up, and what follows its activation is over.
+    bool backInMainWindow();
+    void click(const char *name) { QTest::mouseClick(m_main->child<QAbstractButton>(name), Qt::LeftButton); }
+
+    std::unique_ptr<MainWindowFixture> m_main;
+};
+
+void TestDesktop::init()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X11 platform (run through run-desktop.sh)");
+    m_main = std::make_unique<MainWindowFixture>();
+}
+
+void TestDesktop::cleanup()
+{
+    m_main.reset();
+}
+
+TfrmMain &TestDesktop::startActive(const QByteArray &settings)
+{
+    TfrmMain &window = m_main->start(settings);
+    window.activateWindow();
+    if (!QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000))
+        qFatal("the main window did not get the focus");
+    QTest::qWait(FocusSettleMs);
+    return window;
+}
+
+bool TestDesktop::backInMainWindow()
+{
+    const bool back = QTest::qWaitFor(
+        [&] {
+            return m_main->window().isActiveWindow() && !QApplication::activeModalWidget()
+                   && !QApplication::activePopupWidget();
+        },
+        10000);
+    QTest::qWait(FocusSettleMs);
+    return back;
+}
+
+void TestDesktop::ownWindowsLeaveTheSourcePane_data()
+{
+    QTest::addColumn<QString>("own"); // the dialog, box or menu opened and closed
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("message box") << "box"
+                                 << "typed";
+    QTest::newRow("Open dialog") << "open"
+                                 << "typed\r\nfrom the file";
+    QTest::newRow("Options") << "options"
+                             << "typed";
+    QTest::newRow("About") << "about"
+                           << "typed";
+    QTest::newRow("help menu") << "menu"
+                               << "typed";
+}
+
+// With automatic paste on, the window getting the focus back from one of the
+// program's own windows keeps what the user has in the source pane.
+void TestDesktop::ownWindowsLeaveTheSourcePane()
+{
+    QFETCH(QString, own);
+    QFETCH(QString, expected);
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    QVERIFY(writeBytes(m_main->path("opened.txt"), "from the file"));
+    window.SetPaneText(0, "typed");
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    const MessageBoxes::Sink recorder = MessageBoxes::setSink({}); // real boxes
+
+    if (own == "box") {
+        onceOpen([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTimer::singleShot(0, [] { MessageBoxes::show(QStringLiteral("Socket Error # 10061"), MessageBoxes::Error); });
+    } else if (own == "open") {
+        onceOpen([this](QWidget *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(m_main->path("opened.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTimer::singleShot(0, [this] { click("btnOpen"); });
+    } else if (own == "options" || own == "about") {
+        onceOpen([](QWidget *dialog) { dialog->close(); });
+        const char *item = own == "options" ? "miOptions" : "miAbout";
+        QTimer::singleShot(0, [&window, item] { window.findChild<QAction *>(QLatin1String(item))->trigger(); });
+    } else {
+        onceOpen([](QWidget *menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+        QTimer::singleShot(0, [this] { click("btnHelp"); });
+    }
+    QTest::qWait(100);
+    const bool back = backInMainWindow();
+    MessageBoxes::setSink(recorder);
+    QVERIFY(back);
+    QCOMPARE(window.GetPaneText(0), expected);
+    QCOMPARE(m_main->errors, QStringList());
+}
+
+// Coming back from another program pastes, except the translation the
+// window itself put on the clipboard.
+void TestDesktop::comingBackFromAnotherProgramPastes()
+{
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    window.SetPaneText(0, "typed");
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+        QTest::qWait(FocusSettleMs);
+        QCOMPARE(window.GetPaneText(0), QStringLiteral("typed"));
+    } // the other program ends; the window manager gives our window the focus
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 5000);
+    QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
+
+    click("btnPaste2"); // the clipboard's text becomes the last result
+    window.SetPaneText(0, "typed again");
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+    }
+    QVERIFY(backInMainWindow());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("typed again"));
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"
