@@ -273,8 +273,10 @@ void TfrmMain::createMenus()
 
 void TfrmMain::createFileDialogs()
 {
-    dgOpen = std::make_unique<FileDialog>(FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)")},
-                                          QStringLiteral("txt"));
+    // Text files of other names (notes.md, a log) are opened through "All files".
+    dgOpen = std::make_unique<FileDialog>(
+        FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)"), QStringLiteral("All files (*)")},
+        QStringLiteral("txt"));
     dgSave = std::make_unique<FileDialog>(
         FileDialog::Mode::Save,
         QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -49,6 +50,12 @@ void onceOpen(const std::function<void(QWidget *)> &act)
     timer->start();
 }
 
+// Types on the display's keyboard, into whatever window has the focus.
+bool typeOnKeyboard(const QStringList &xdotoolArguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), xdotoolArguments) == 0;
+}
+
 // Another program on the display; it ends with the object.
 class Peer
 {
@@ -85,6 +92,7 @@ private slots:
     void ownWindowsLeaveTheSourcePane_data();
     void ownWindowsLeaveTheSourcePane();
     void comingBackFromAnotherProgramPastes();
+    void openDialogLeavesNothingBehind();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -212,6 +220,50 @@ void TestDesktop::comingBackFromAnotherProgramPastes()
     }
     QVERIFY(backInMainWindow());
     QCOMPARE(window.GetPaneText(0), QStringLiteral("typed again"));
+}
+
+// The Open dialog after a name typed and Enter: no completion list left over
+// the window holding the keyboard, and the next use starts with an empty name.
+void TestDesktop::openDialogLeavesNothingBehind()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QVERIFY(writeBytes(m_main->path("first.txt"), "first"));
+    QVERIFY(writeBytes(m_main->path("second.md"), "second"));
+    m_main->child<QWidget>("E1")->setFocus();
+    QStringList filters;
+    QString nameAtStart;
+    const auto openByTyping = [&](const QString &path) {
+        onceOpen([&, path](QWidget *shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(shown);
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            nameAtStart = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            // Typed on the keyboard, so that the name field's completion
+            // list comes up as it does for the user.
+            QVERIFY(typeOnKeyboard({"type", "--delay", "15", path}));
+            QTest::qWait(300);
+            QVERIFY(typeOnKeyboard({"key", "Return"}));
+        });
+        QTimer::singleShot(0, [this] { click("btnOpen"); });
+        QTest::qWait(100);
+    };
+
+    openByTyping(m_main->path("first.txt"));
+    QVERIFY(backInMainWindow());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("first"));
+    QCOMPARE(filters, (QStringList{"Text Documents(*.txt)", "All files (*)"}));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!(top->isVisible() && top->windowType() == Qt::Popup), qPrintable(top->objectName()));
+    // The keyboard is the window's: a key typed lands in the source pane.
+    QVERIFY(typeOnKeyboard({"type", "z"}));
+    QTRY_VERIFY(window.GetPaneText(0).contains(QLatin1Char('z')));
+
+    window.SetPaneText(0, QString());
+    openByTyping(m_main->path("second.md"));
+    QVERIFY(backInMainWindow());
+    QCOMPARE(nameAtStart, QString());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("second"));
+    QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
 }
 
 int main(int argc, char **argv)
