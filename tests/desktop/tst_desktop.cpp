@@ -80,6 +80,18 @@ private:
     bool m_ready = false;
 };
 
+// The actions a window manager allows on a window (_NET_WM_ALLOWED_ACTIONS),
+// as xprop prints them; empty until it manages the window.
+QString allowedActions(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    xprop.waitForFinished(5000);
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    return out.contains(QLatin1String("_NET_WM_ACTION_")) ? out : QString();
+}
+
 } // namespace
 
 class TestDesktop : public QObject
@@ -93,6 +105,8 @@ private slots:
     void ownWindowsLeaveTheSourcePane();
     void comingBackFromAnotherProgramPastes();
     void openDialogLeavesNothingBehind();
+    void fixedSizeWindowsCannotBeMaximized_data();
+    void fixedSizeWindowsCannotBeMaximized();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -264,6 +278,48 @@ void TestDesktop::openDialogLeavesNothingBehind()
     QCOMPARE(nameAtStart, QString());
     QCOMPARE(window.GetPaneText(0), QStringLiteral("second"));
     QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
+}
+
+void TestDesktop::fixedSizeWindowsCannotBeMaximized_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("Options") << "miOptions";
+    QTest::newRow("About") << "miAbout";
+    QTest::newRow("message box") << "box";
+}
+
+// None of the program's windows changes size, so the window manager offers
+// no maximize button on any of them (openbox lists what it offers in
+// _NET_WM_ALLOWED_ACTIONS).
+void TestDesktop::fixedSizeWindowsCannotBeMaximized()
+{
+    QFETCH(QString, which);
+    TfrmMain &window = startActive(QByteArray());
+    QString actions;
+    if (which == "main") {
+        QTRY_VERIFY_WITH_TIMEOUT(!(actions = allowedActions(&window)).isEmpty(), 5000);
+    } else {
+        const MessageBoxes::Sink recorder = MessageBoxes::setSink({});
+        onceOpen([&](QWidget *shown) {
+            (void)QTest::qWaitFor([&] { return !(actions = allowedActions(shown)).isEmpty(); }, 5000);
+            if (which == "box")
+                QTest::keyClick(shown, Qt::Key_Return);
+            else
+                shown->close();
+        });
+        if (which == "box")
+            QTimer::singleShot(0, [] { MessageBoxes::show(QStringLiteral("A box"), MessageBoxes::Information); });
+        else
+            QTimer::singleShot(0, [&] { window.findChild<QAction *>(which)->trigger(); });
+        QTest::qWait(100);
+        const bool back = backInMainWindow();
+        MessageBoxes::setSink(recorder);
+        QVERIFY(back);
+    }
+    QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
 }
 
 int main(int argc, char **argv)
