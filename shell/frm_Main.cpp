@@ -5,6 +5,7 @@
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
+#include "platform/ClipboardAnswer.h"
 #include "platform/Colours.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
@@ -52,6 +53,9 @@ bool DesktopIconTheme()
     const QString theme = QIcon::themeName();
     return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
 }
+
+// What Paste says when the clipboard's owner does not answer.
+constexpr char ClipboardNotAnswering[] = "The clipboard did not answer.";
 
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
@@ -609,16 +613,28 @@ void TfrmMain::ShowPaneMessage(int tag, const QString &text)
 
 void TfrmMain::PasteFromClipboard(int tag, bool automatic)
 {
-    const QString text = ReadClipboardText();
-    if (tag == 0) {
-        if (!automatic || (!text.isEmpty() && text != m_lastResultText))
-            SetPaneText(0, text);
-        return;
-    }
-    if (!text.isEmpty()) {
-        SetPaneText(1, text);
-        m_lastResultText = text;
-    }
+    // A clipboard whose owner does not answer is not an empty one: the pane
+    // keeps its text. The explicit command says so; the automatic paste
+    // leaves the pane quietly, as it does for a clipboard without text.
+    ClipboardAnswer::whenReadable(this, [this, tag, automatic](bool answered) {
+        ErrorDisplay::run([&] {
+            if (!answered) {
+                if (automatic)
+                    return;
+                throw AppError(QString::fromLatin1(ClipboardNotAnswering));
+            }
+            const QString text = ReadClipboardText();
+            if (tag == 0) {
+                if (!automatic || (!text.isEmpty() && text != m_lastResultText))
+                    SetPaneText(0, text);
+                return;
+            }
+            if (!text.isEmpty()) {
+                SetPaneText(1, text);
+                m_lastResultText = text;
+            }
+        });
+    });
 }
 
 void TfrmMain::btnSwapClick()

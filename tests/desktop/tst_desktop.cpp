@@ -107,6 +107,8 @@ private slots:
     void openDialogLeavesNothingBehind();
     void fixedSizeWindowsCannotBeMaximized_data();
     void fixedSizeWindowsCannotBeMaximized();
+    void clipboardThatDoesNotAnswer_data();
+    void clipboardThatDoesNotAnswer();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -320,6 +322,43 @@ void TestDesktop::fixedSizeWindowsCannotBeMaximized()
     QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
+}
+
+void TestDesktop::clipboardThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("tag");
+    QTest::newRow("Paste into the source pane") << QByteArray("btnPaste") << 0;
+    QTest::newRow("Paste into the result pane") << QByteArray("btnPaste2") << 1;
+}
+
+// A program owns the clipboard and never answers: Paste leaves the pane as it
+// was and says why, and automatic paste leaves it quietly.
+void TestDesktop::clipboardThatDoesNotAnswer()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, tag);
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    window.SetPaneText(tag, "typed");
+    Peer silent("silent-clipboard");
+    QVERIFY(silent.ready());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+
+    click(button.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 15000);
+    QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
+
+    // Coming back from another program with the silent owner still there.
+    m_main->errors.clear();
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+    }
+    QVERIFY(backInMainWindow());
+    QTest::qWait(1500);
+    QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
+    QCOMPARE(m_main->errors, QStringList());
 }
 
 int main(int argc, char **argv)
