@@ -6,6 +6,8 @@
 #   lib/lexorvia/lexorvia-http.so  the connection module, loaded from there at
 #                                  the first translation
 #   lib/lexorvia/lexorvia-print.so the print module, loaded at the first print
+#   lib/lexorvia/installed-copy    marks the copy as installed: its settings
+#                                  go to the per-user folder, whoever runs it
 #   bin/lexorvia                   a relative symbolic link to the program; the
 #                                  program finds its folder through
 #                                  /proc/self/exe, so it sees lib/lexorvia
@@ -17,8 +19,10 @@
 #   share/doc/lexorvia/copyright, changelog.gz  Debian's copyright file and the
 #                                               changelog
 #
-# The program's folder is not writable for the people who use an installed
-# copy, so the settings live in ~/.config/Lexorvia/ (see LocateSettingsFile).
+# The program's folder belongs to the installation, so the settings live in
+# ~/.config/Lexorvia/ for everyone, root too (see ChooseSettingsFileName); the
+# program built in the build folder, which has no installed-copy file, keeps
+# its settings beside itself.
 include(GNUInstallDirs)
 
 # Always lib/lexorvia, also where GNUInstallDirs would pick a multiarch folder:
@@ -29,6 +33,11 @@ set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
+
+file(WRITE ${CMAKE_BINARY_DIR}/install-marker/installed-copy
+  "This copy of Lexorvia was installed: each user's settings are kept in\n"
+  "~/.config/Lexorvia/ (or $XDG_CONFIG_HOME/Lexorvia/), never in this folder.\n")
+install(FILES ${CMAKE_BINARY_DIR}/install-marker/installed-copy DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 
 # The launcher: a link made in the build tree and installed as it is (file
 # installation keeps symbolic links). Its target is relative to the bin folder,

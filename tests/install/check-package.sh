@@ -62,7 +62,7 @@ done
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"
 # The program with the modules it loads from its own folder.
-for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so; do
+for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so installed-copy; do
   [[ -f $tmp/root/usr/lib/lexorvia/$file ]] || fail "the package lacks /usr/lib/lexorvia/$file"
 done
 doc=$tmp/root/usr/share/doc/lexorvia
