@@ -18,6 +18,7 @@
 #   share/man/man1/lexorvia.1.gz                the manual page
 #   share/doc/lexorvia/copyright, changelog.gz  Debian's copyright file and the
 #                                               changelog
+#   share/doc/lexorvia/README.md                the README
 #
 # The program's folder belongs to the installation, so the settings live in
 # ~/.config/Lexorvia/ for everyone, root too (see ChooseSettingsFileName); the
@@ -81,7 +82,8 @@ foreach(doc lexorvia.1 changelog)
 endforeach()
 add_custom_target(lexorvia_docs ALL DEPENDS ${lexorvia_gzipped})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/lexorvia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
 # The package's version has no Debian revision (a native package), so its
 # changelog is changelog.gz.
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
