@@ -6,6 +6,8 @@
 #   lib/lexorvia/lexorvia-http.so  the connection module, loaded from there at
 #                                  the first translation
 #   lib/lexorvia/lexorvia-print.so the print module, loaded at the first print
+#   lib/lexorvia/installed-copy    marks the copy as installed: its settings
+#                                  go to the per-user folder, whoever runs it
 #   bin/lexorvia                   a relative symbolic link to the program; the
 #                                  program finds its folder through
 #                                  /proc/self/exe, so it sees lib/lexorvia
@@ -16,9 +18,12 @@
 #   share/man/man1/lexorvia.1.gz                the manual page
 #   share/doc/lexorvia/copyright, changelog.gz  Debian's copyright file and the
 #                                               changelog
+#   share/doc/lexorvia/README.md                the README
 #
-# The program's folder is not writable for the people who use an installed
-# copy, so the settings live in ~/.config/Lexorvia/ (see LocateSettingsFile).
+# The program's folder belongs to the installation, so the settings live in
+# ~/.config/Lexorvia/ for everyone, root too (see ChooseSettingsFileName); the
+# program built in the build folder, which has no installed-copy file, keeps
+# its settings beside itself.
 include(GNUInstallDirs)
 
 # Always lib/lexorvia, also where GNUInstallDirs would pick a multiarch folder:
@@ -29,6 +34,11 @@ set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
+
+file(WRITE ${CMAKE_BINARY_DIR}/install-marker/installed-copy
+  "This copy of Lexorvia was installed: each user's settings are kept in\n"
+  "~/.config/Lexorvia/ (or $XDG_CONFIG_HOME/Lexorvia/), never in this folder.\n")
+install(FILES ${CMAKE_BINARY_DIR}/install-marker/installed-copy DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 
 # The launcher: a link made in the build tree and installed as it is (file
 # installation keeps symbolic links). Its target is relative to the bin folder,
@@ -72,7 +82,8 @@ foreach(doc lexorvia.1 changelog)
 endforeach()
 add_custom_target(lexorvia_docs ALL DEPENDS ${lexorvia_gzipped})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/lexorvia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
 # The package's version has no Debian revision (a native package), so its
 # changelog is changelog.gz.
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexorvia)
@@ -127,7 +138,8 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}, libc6 (>= 2.34), \
 libcurl4 (>= 7.68.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), \
-libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11)")
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11), \
+libxcb1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 

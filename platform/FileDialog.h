@@ -4,14 +4,12 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
-class QFileDialog;
 class QWidget;
 
-// An open or save dialog that lives as long as its window, so each use starts
-// with the name and the file type chosen the last time. The save dialog asks
-// before it replaces an existing file.
+// An open or save dialog that remembers, as long as its window lives, the
+// folder and the file type chosen the last time, and for Save the name. The
+// save dialog asks before it replaces an existing file.
 class FileDialog
 {
 public:
@@ -37,5 +35,8 @@ private:
     Mode m_mode;
     QStringList m_filters;
     QString m_defaultSuffix;
-    std::unique_ptr<QFileDialog> m_dialog;
+    // What the last use chose.
+    QString m_folder;
+    QString m_filter;
+    QString m_name;
 };

@@ -5,7 +5,8 @@ LEXORVIA_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins
   libcurl4-openssl-dev libssl-dev ca-certificates
-  xvfb xauth
+  libxcb1-dev
+  xvfb xauth openbox x11-utils xdotool
   fonts-liberation2 fonts-wine
   poppler-utils
   lintian desktop-file-utils

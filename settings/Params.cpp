@@ -71,6 +71,10 @@ bool writable(const QString &path)
 
 QString ChooseSettingsFileName(const QString &programFolder, const QString &userConfigFolder)
 {
+    // An installed copy: the folder belongs to the system (or the package
+    // manager), whoever runs the program, root included.
+    if (QFileInfo::exists(QDir(programFolder).filePath(QString::fromLatin1(InstalledMarkName))))
+        return QDir(userConfigFolder).filePath(QString::fromLatin1(SettingsBaseName));
     QString besideProgram = QDir(programFolder).filePath(QString::fromLatin1(SettingsBaseName));
     if (writable(programFolder) || writable(besideProgram))
         return besideProgram;

@@ -57,9 +57,14 @@ QString ReadServiceUrl(const QString &path);
 // <path>: File too large (more than 4 MiB)"; writes then leave that file alone.
 void ReadSettings(const QString &path, TParams &params);
 
-// Where the settings file lives: in the program's folder when that folder is
-// writable, or when the file already exists there and is writable; otherwise in
-// the per-user configuration folder.
+// The file that installation puts beside the program: an installed copy keeps
+// its settings in the per-user configuration folder, always.
+inline constexpr char InstalledMarkName[] = "installed-copy";
+
+// Where the settings file lives: in the per-user configuration folder for an
+// installed copy (InstalledMarkName beside the program); otherwise in the
+// program's folder when that folder is writable, or when the file already
+// exists there and is writable, and in the per-user folder when not.
 QString ChooseSettingsFileName(const QString &programFolder, const QString &userConfigFolder);
 
 // ChooseSettingsFileName for the running program; creates the per-user folder

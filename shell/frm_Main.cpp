@@ -5,6 +5,7 @@
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
+#include "platform/ClipboardAnswer.h"
 #include "platform/Colours.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
@@ -52,6 +53,9 @@ bool DesktopIconTheme()
     const QString theme = QIcon::themeName();
     return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
 }
+
+// What Paste says when the clipboard's owner does not answer.
+constexpr char ClipboardNotAnswering[] = "The clipboard did not answer.";
 
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
@@ -273,8 +277,10 @@ void TfrmMain::createMenus()
 
 void TfrmMain::createFileDialogs()
 {
-    dgOpen = std::make_unique<FileDialog>(FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)")},
-                                          QStringLiteral("txt"));
+    // Text files of other names (notes.md, a log) are opened through "All files".
+    dgOpen = std::make_unique<FileDialog>(
+        FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)"), QStringLiteral("All files (*)")},
+        QStringLiteral("txt"));
     dgSave = std::make_unique<FileDialog>(
         FileDialog::Mode::Save,
         QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},
@@ -376,7 +382,7 @@ void TfrmMain::connectCommands()
         connect(button, &QRadioButton::toggled, this, &TfrmMain::directionToggled);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            scheduleActivate();
+            scheduleActivate(true);
     });
 }
 
@@ -465,7 +471,7 @@ bool TfrmMain::event(QEvent *event)
     m_job->received(); // a message may come from the worker
     switch (int(event->type())) {
     case QEvent::WindowActivate:
-        scheduleActivate();
+        scheduleActivate(false);
         break;
     case WM_TRANSLATE_OK:
         TranslateOk();
@@ -479,23 +485,32 @@ bool TfrmMain::event(QEvent *event)
     return TfrmRoot::event(event);
 }
 
-void TfrmMain::scheduleActivate()
+void TfrmMain::scheduleActivate(bool fromAnotherProgram)
 {
     // Switching back from another program activates both the application and
-    // the window; the two arrive together and make one activation.
+    // the window; the two arrive together and make one activation. Closing
+    // one of our own dialogs, boxes or menus activates the window alone: the
+    // application stayed active all along.
+    m_cameBack = m_cameBack || fromAnotherProgram;
     if (m_activatePending)
         return;
     m_activatePending = true;
     QTimer::singleShot(0, this, [this] {
         m_activatePending = false;
-        ErrorDisplay::run([this] { FormActivate(); });
+        const bool cameBack = std::exchange(m_cameBack, false);
+        ErrorDisplay::run([this, cameBack] { FormActivate(cameBack); });
     });
 }
 
-void TfrmMain::FormActivate()
+void TfrmMain::FormActivate(bool fromAnotherProgram)
 {
     if (std::exchange(m_keepSourceOnActivation, false))
         return; // a file just opened at start stays where the user asked for it
+    // Only the user coming back to this window pastes: the text in the source
+    // pane is theirs while they use our own dialogs, and coming back into one
+    // of those (an Open dialog) leaves the pane alone too.
+    if (!fromAnotherProgram || !isActiveWindow())
+        return;
     if (Settings.AutoPaste)
         PasteFromClipboard(0, true);
 }
@@ -577,16 +592,28 @@ void TfrmMain::ShowPaneMessage(int tag, const QString &text)
 
 void TfrmMain::PasteFromClipboard(int tag, bool automatic)
 {
-    const QString text = ReadClipboardText();
-    if (tag == 0) {
-        if (!automatic || (!text.isEmpty() && text != m_lastResultText))
-            SetPaneText(0, text);
-        return;
-    }
-    if (!text.isEmpty()) {
-        SetPaneText(1, text);
-        m_lastResultText = text;
-    }
+    // A clipboard whose owner does not answer is not an empty one: the pane
+    // keeps its text. The explicit command says so; the automatic paste
+    // leaves the pane quietly, as it does for a clipboard without text.
+    ClipboardAnswer::whenReadable(this, [this, tag, automatic](bool answered) {
+        ErrorDisplay::run([&] {
+            if (!answered) {
+                if (automatic)
+                    return;
+                throw AppError(QString::fromLatin1(ClipboardNotAnswering));
+            }
+            const QString text = ReadClipboardText();
+            if (tag == 0) {
+                if (!automatic || (!text.isEmpty() && text != m_lastResultText))
+                    SetPaneText(0, text);
+                return;
+            }
+            if (!text.isEmpty()) {
+                SetPaneText(1, text);
+                m_lastResultText = text;
+            }
+        });
+    });
 }
 
 void TfrmMain::btnSwapClick()

@@ -90,8 +90,10 @@ private:
 
     void FormCreate() override;
     void FormShow();
-    void FormActivate();
-    void scheduleActivate();
+    // The window was activated; fromAnotherProgram: the application became
+    // active with it, the user coming back from another program.
+    void FormActivate(bool fromAnotherProgram);
+    void scheduleActivate(bool fromAnotherProgram);
 
     void LoadSettings();
     void ApplyDirection();
@@ -177,6 +179,7 @@ private:
     QString m_lastResultText;
     bool m_shown = false;
     bool m_activatePending = false;
+    bool m_cameBack = false; // the pending activation came from another program
     bool m_keepSourceOnActivation = false;
     int m_checkingFromCode = 0;
     std::exception_ptr m_directionFailure;

@@ -59,8 +59,13 @@ for module in lexorvia-http.so lexorvia-print.so; do
     fail "lib/lexorvia/$module is missing or no shared object"
   fi
 done
+if [[ -f $private/installed-copy ]]; then
+  pass "installed-copy beside the program"
+else
+  fail "lib/lexorvia/installed-copy is missing: the installed program would keep its settings in its own folder"
+fi
 extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL ! -name lexorvia-http.so \
-  ! -name lexorvia-print.so -printf '%f ' 2>/dev/null)
+  ! -name lexorvia-print.so ! -name installed-copy -printf '%f ' 2>/dev/null)
 [[ -z $extra ]] || fail "unexpected files in lib/lexorvia: $extra"
 
 launcher=$prefix/bin/lexorvia
@@ -261,7 +266,33 @@ else
   cat "$log" >&2
 fi
 
-# 3. Nothing was written to the installation.
+# 3. Run by the one who installed it (root, as for a package), in a folder it
+# may write to, the program still keeps its settings in the per-user folder.
+chmod -R u+w "$prefix"
+prepare owner
+saved_user=("${as_user[@]}")
+as_user=()
+start
+for _ in $(seq 50); do
+  [[ -d $config/Lexorvia ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 0.5
+stop
+help_names=$(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$config" "$launcher" --help 2>&1 \
+  | grep -F "$settings_name")
+as_user=("${saved_user[@]}")
+if [[ -d $config/Lexorvia && ! -e $private/$settings_name ]]; then
+  pass "run by its owner ($(id -un)), the installed program keeps its settings in \$XDG_CONFIG_HOME/Lexorvia"
+else
+  fail "run by its owner ($(id -un)), the installed program did not take \$XDG_CONFIG_HOME/Lexorvia for its settings"
+fi
+[[ $help_names == *"$config/Lexorvia/$settings_name"* ]] \
+  || fail "lexorvia --help names another settings file: $help_names"
+chmod -R a-w "$prefix"
+
+# 4. Nothing was written to the installation.
 snapshot >"$tmp/prefix.after"
 if cmp -s "$tmp/prefix.before" "$tmp/prefix.after"; then
   pass "the installation is unchanged"

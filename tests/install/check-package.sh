@@ -62,12 +62,12 @@ done
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"
 # The program with the modules it loads from its own folder.
-for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so; do
+for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so installed-copy; do
   [[ -f $tmp/root/usr/lib/lexorvia/$file ]] || fail "the package lacks /usr/lib/lexorvia/$file"
 done
 doc=$tmp/root/usr/share/doc/lexorvia
 man=$tmp/root/usr/share/man/man1/lexorvia.1.gz
-for file in "$doc/copyright" "$doc/changelog.gz" "$man"; do
+for file in "$doc/copyright" "$doc/changelog.gz" "$doc/README.md" "$man"; do
   [[ -f $file ]] || fail "missing ${file#"$tmp/root"}"
 done
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" 2>/dev/null \
@@ -96,7 +96,8 @@ if [[ -f $man ]]; then
     grep -q -- "$roff" <<<"$page" || fail "the manual page does not document $option"
   done
   for word in Zudadir2Evidivezav.ini XDG_CONFIG_HOME .config/Lexorvia English.ini Direction AutoPaste AutoCopy \
-    NoProxy Address Port UserName Password ServiceUrl /usr/lib/lexorvia/lexorvia; do
+    NoProxy Address Port UserName Password ServiceUrl MaxRequestChars /usr/lib/lexorvia/lexorvia Esc \
+    'lexorvia\-http.so' 'lexorvia\-print.so' /usr/share/doc/lexorvia/README.md; do
     grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
   done
   if command -v man >/dev/null; then

@@ -109,10 +109,12 @@ void TestCommandLine::information_data()
         "      --check-service  ask the translation service with each client value of",
         "  -h, --help           print this help and exit",
         "      --version        print the version and exit",
-        "Settings: Zudadir2Evidivezav.ini beside the program when the program's folder",
-        "$XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when XDG_CONFIG_HOME is not set).",
+        "Settings: Zudadir2Evidivezav.ini is kept in $XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when",
+        "XDG_CONFIG_HOME is not set) by an installed copy; a copy run from its build folder keeps",
+        "it beside the program when that folder is writable.",
         "This program uses:",
-        // The build folder can be written to, so the file goes beside the program.
+        // A copy in its build folder, which can be written to: the file goes
+        // beside the program.
         "  " + settings,
     };
     QTest::newRow("--help") << QStringList{"--help"} << help;

@@ -259,6 +259,9 @@ void TestSettings::location_data()
     QTest::newRow("writable program folder") << m_dir.filePath("program") << true;
     QTest::newRow("program folder missing") << m_dir.filePath("gone/program") << false;
     QTest::newRow("program folder under a file") << m_dir.filePath("plain/program") << false;
+    // Installed: writable (root may write anywhere) and with a settings file
+    // already there, the folder still is the installation's.
+    QTest::newRow("installed copy") << m_dir.filePath("installed") << false;
 }
 
 void TestSettings::location()
@@ -266,7 +269,10 @@ void TestSettings::location()
     QFETCH(QString, programFolder);
     QFETCH(bool, besideProgram);
     QDir(m_dir.path()).mkpath("program");
+    QDir(m_dir.path()).mkpath("installed");
     QVERIFY(writeBytes(m_dir.filePath("plain"), "x"));
+    QVERIFY(writeBytes(m_dir.filePath("installed/installed-copy"), "x"));
+    QVERIFY(writeBytes(m_dir.filePath("installed/Zudadir2Evidivezav.ini"), "[General]\r\n"));
     const QString user = m_dir.filePath("config/Lexorvia");
 
     const QString chosen = ChooseSettingsFileName(programFolder, user);

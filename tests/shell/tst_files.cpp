@@ -105,7 +105,7 @@ void TestFiles::dialogsAsConfigured()
     click("btnOpen");
     click("btnSave");
     QVERIFY(open && save);
-    QCOMPARE(open->filters(), QStringList{"Text Documents(*.txt)"});
+    QCOMPARE(open->filters(), QStringList({"Text Documents(*.txt)", "All files (*)"}));
     QCOMPARE(open->defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(save->filters(), QStringList({"Text Files(*.txt)", "HTML Files(*.html *.htm)"}));
     QCOMPARE(save->defaultSuffix(), QStringLiteral("txt"));

@@ -639,35 +639,48 @@ void TestMainWindow::paste()
     QCOMPARE(window.LastResultText(), QStringLiteral("line one\nline two\n"));
 }
 
+// The user coming back from another program: the application becomes active
+// again, and its window with it.
+static void comeBack(TfrmMain &window)
+{
+    QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+}
+
 void TestMainWindow::automaticPaste()
 {
     TfrmMain &window = m_main->start("[General]\r\nAutoPaste=1\r\n");
     QClipboard *clipboard = QGuiApplication::clipboard();
     QVERIFY(Settings.AutoPaste);
+    QTRY_VERIFY(window.isActiveWindow());
 
-    // The window becoming active again inside the program.
+    // The window becoming active again inside the program (one of its own
+    // dialogs or boxes closed) leaves the pane to the user.
+    window.SetPaneText(0, "typed");
     clipboard->setText("from elsewhere");
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&window, &activate);
-    QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from elsewhere"));
+    QTest::qWait(20);
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("typed"));
 
     // The program becoming the active application.
     window.SetPaneText(0, "");
     clipboard->setText("switched back");
-    QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+    comeBack(window);
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("switched back"));
 
     // Neither an empty clipboard nor the last result is pasted back.
     window.SetPaneText(0, "kept");
     clipboard->clear();
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 
     clipboard->setText("last result");
     click("btnPaste2");
     QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
     click("btnPaste"); // the explicit paste still pastes
@@ -676,7 +689,7 @@ void TestMainWindow::automaticPaste()
     // With AutoPaste off, activation does nothing.
     Settings.AutoPaste = false;
     clipboard->setText("ignored");
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("last result"));
 }
@@ -709,8 +722,7 @@ void TestMainWindow::automaticPasteAfterAResult()
         data->setImageData(picture);
         board->setMimeData(data);
     }
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTest::qWait(30);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 }
@@ -784,19 +796,18 @@ void TestMainWindow::fileOpenedAtStartSurvivesActivation()
     QClipboard *clipboard = QGuiApplication::clipboard();
     QVERIFY(writeBytes(m_main->path("opened.txt"), "from the file"));
     clipboard->setText("from the clipboard");
-    QEvent activate(QEvent::WindowActivate);
 
     QVERIFY_THROWS_EXCEPTION(std::exception, window.OpenIntoSource(m_main->path("missing.txt")));
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 
     window.SetPaneText(0, QString());
     window.OpenIntoSource(m_main->path("opened.txt"));
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("from the file"));
 
-    QCoreApplication::sendEvent(&window, &activate);
+    comeBack(window);
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 }
 

@@ -1,0 +1,371 @@
+// The main window on a real desktop: an X display with a window manager
+// (run-desktop.sh), where dialogs, boxes and menus are real windows that take
+// the focus and give it back, the clipboard has owners in other programs, and
+// the window manager decides which buttons a title bar offers.
+
+#include "platform/Application.h"
+#include "platform/MessageBoxes.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// Longer than the X11 platform waits for the focus to arrive at another of
+// the program's windows before it counts the program as left.
+constexpr int FocusSettleMs = 700;
+
+// Calls act(window) once, when one of the program's own dialogs, boxes or
+// menus is up and has the focus.
+void onceOpen(const std::function<void(QWidget *)> &act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        QWidget *shown = QApplication::activePopupWidget();
+        if (!shown) {
+            shown = QApplication::activeModalWidget();
+            if (shown && !shown->isActiveWindow())
+                return;
+        }
+        if (!shown || !shown->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(shown);
+    });
+    timer->start();
+}
+
+// Types on the display's keyboard, into whatever window has the focus.
+bool typeOnKeyboard(const QStringList &xdotoolArguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), xdotoolArguments) == 0;
+}
+
+// Another program on the display; it ends with the object.
+class Peer
+{
+public:
+    explicit Peer(const char *mode)
+    {
+        m_process.start(QStringLiteral(LEXORVIA_X11PEER), {QLatin1String(mode)});
+        m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
+    }
+    ~Peer() { end(); }
+    bool ready() const { return m_ready; }
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+// The actions a window manager allows on a window (_NET_WM_ALLOWED_ACTIONS),
+// as xprop prints them; empty until it manages the window.
+QString allowedActions(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    xprop.waitForFinished(5000);
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    return out.contains(QLatin1String("_NET_WM_ACTION_")) ? out : QString();
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ownWindowsLeaveTheSourcePane_data();
+    void ownWindowsLeaveTheSourcePane();
+    void comingBackFromAnotherProgramPastes();
+    void openDialogLeavesNothingBehind();
+    void fixedSizeWindowsCannotBeMaximized_data();
+    void fixedSizeWindowsCannotBeMaximized();
+    void clipboardThatDoesNotAnswer_data();
+    void clipboardThatDoesNotAnswer();
+
+private:
+    // Starts the window and waits until it has the focus and its first
+    // activation is over.
+    TfrmMain &startActive(const QByteArray &settings);
+    // Waits until the main window has the focus again, none of our dialogs,
+    // boxes or menus being up, and what follows its activation is over.
+    bool backInMainWindow();
+    void click(const char *name) { QTest::mouseClick(m_main->child<QAbstractButton>(name), Qt::LeftButton); }
+
+    std::unique_ptr<MainWindowFixture> m_main;
+};
+
+void TestDesktop::init()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X11 platform (run through run-desktop.sh)");
+    m_main = std::make_unique<MainWindowFixture>();
+}
+
+void TestDesktop::cleanup()
+{
+    m_main.reset();
+}
+
+TfrmMain &TestDesktop::startActive(const QByteArray &settings)
+{
+    TfrmMain &window = m_main->start(settings);
+    window.activateWindow();
+    if (!QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000))
+        qFatal("the main window did not get the focus");
+    QTest::qWait(FocusSettleMs);
+    return window;
+}
+
+bool TestDesktop::backInMainWindow()
+{
+    const bool back = QTest::qWaitFor(
+        [&] {
+            return m_main->window().isActiveWindow() && !QApplication::activeModalWidget()
+                   && !QApplication::activePopupWidget();
+        },
+        10000);
+    QTest::qWait(FocusSettleMs);
+    return back;
+}
+
+void TestDesktop::ownWindowsLeaveTheSourcePane_data()
+{
+    QTest::addColumn<QString>("own"); // the dialog, box or menu opened and closed
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("message box") << "box"
+                                 << "typed";
+    QTest::newRow("Open dialog") << "open"
+                                 << "typed\r\nfrom the file";
+    QTest::newRow("Options") << "options"
+                             << "typed";
+    QTest::newRow("About") << "about"
+                           << "typed";
+    QTest::newRow("help menu") << "menu"
+                               << "typed";
+}
+
+// With automatic paste on, the window getting the focus back from one of the
+// program's own windows keeps what the user has in the source pane.
+void TestDesktop::ownWindowsLeaveTheSourcePane()
+{
+    QFETCH(QString, own);
+    QFETCH(QString, expected);
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    QVERIFY(writeBytes(m_main->path("opened.txt"), "from the file"));
+    window.SetPaneText(0, "typed");
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    const MessageBoxes::Sink recorder = MessageBoxes::setSink({}); // real boxes
+
+    if (own == "box") {
+        onceOpen([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTimer::singleShot(0, [] { MessageBoxes::show(QStringLiteral("Socket Error # 10061"), MessageBoxes::Error); });
+    } else if (own == "open") {
+        onceOpen([this](QWidget *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(m_main->path("opened.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTimer::singleShot(0, [this] { click("btnOpen"); });
+    } else if (own == "options" || own == "about") {
+        onceOpen([](QWidget *dialog) { dialog->close(); });
+        const char *item = own == "options" ? "miOptions" : "miAbout";
+        QTimer::singleShot(0, [&window, item] { window.findChild<QAction *>(QLatin1String(item))->trigger(); });
+    } else {
+        onceOpen([](QWidget *menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+        QTimer::singleShot(0, [this] { click("btnHelp"); });
+    }
+    QTest::qWait(100);
+    const bool back = backInMainWindow();
+    MessageBoxes::setSink(recorder);
+    QVERIFY(back);
+    QCOMPARE(window.GetPaneText(0), expected);
+    QCOMPARE(m_main->errors, QStringList());
+}
+
+// Coming back from another program pastes, except the translation the
+// window itself put on the clipboard.
+void TestDesktop::comingBackFromAnotherProgramPastes()
+{
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    window.SetPaneText(0, "typed");
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+        QTest::qWait(FocusSettleMs);
+        QCOMPARE(window.GetPaneText(0), QStringLiteral("typed"));
+    } // the other program ends; the window manager gives our window the focus
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 5000);
+    QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
+
+    click("btnPaste2"); // the clipboard's text becomes the last result
+    window.SetPaneText(0, "typed again");
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+    }
+    QVERIFY(backInMainWindow());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("typed again"));
+}
+
+// The Open dialog after a name typed and Enter: no completion list left over
+// the window holding the keyboard, and the next use starts with an empty name.
+void TestDesktop::openDialogLeavesNothingBehind()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QVERIFY(writeBytes(m_main->path("first.txt"), "first"));
+    QVERIFY(writeBytes(m_main->path("second.md"), "second"));
+    m_main->child<QWidget>("E1")->setFocus();
+    QStringList filters;
+    QString nameAtStart;
+    const auto openByTyping = [&](const QString &path) {
+        onceOpen([&, path](QWidget *shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(shown);
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            nameAtStart = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            // Typed on the keyboard, so that the name field's completion
+            // list comes up as it does for the user.
+            QVERIFY(typeOnKeyboard({"type", "--delay", "15", path}));
+            QTest::qWait(300);
+            QVERIFY(typeOnKeyboard({"key", "Return"}));
+        });
+        QTimer::singleShot(0, [this] { click("btnOpen"); });
+        QTest::qWait(100);
+    };
+
+    openByTyping(m_main->path("first.txt"));
+    QVERIFY(backInMainWindow());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("first"));
+    QCOMPARE(filters, (QStringList{"Text Documents(*.txt)", "All files (*)"}));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!(top->isVisible() && top->windowType() == Qt::Popup), qPrintable(top->objectName()));
+    // The keyboard is the window's: a key typed lands in the source pane.
+    QVERIFY(typeOnKeyboard({"type", "z"}));
+    QTRY_VERIFY(window.GetPaneText(0).contains(QLatin1Char('z')));
+
+    window.SetPaneText(0, QString());
+    openByTyping(m_main->path("second.md"));
+    QVERIFY(backInMainWindow());
+    QCOMPARE(nameAtStart, QString());
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("second"));
+    QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
+}
+
+void TestDesktop::fixedSizeWindowsCannotBeMaximized_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("Options") << "miOptions";
+    QTest::newRow("About") << "miAbout";
+    QTest::newRow("message box") << "box";
+}
+
+// None of the program's windows changes size, so the window manager offers
+// no maximize button on any of them (openbox lists what it offers in
+// _NET_WM_ALLOWED_ACTIONS).
+void TestDesktop::fixedSizeWindowsCannotBeMaximized()
+{
+    QFETCH(QString, which);
+    TfrmMain &window = startActive(QByteArray());
+    QString actions;
+    if (which == "main") {
+        QTRY_VERIFY_WITH_TIMEOUT(!(actions = allowedActions(&window)).isEmpty(), 5000);
+    } else {
+        const MessageBoxes::Sink recorder = MessageBoxes::setSink({});
+        onceOpen([&](QWidget *shown) {
+            (void)QTest::qWaitFor([&] { return !(actions = allowedActions(shown)).isEmpty(); }, 5000);
+            if (which == "box")
+                QTest::keyClick(shown, Qt::Key_Return);
+            else
+                shown->close();
+        });
+        if (which == "box")
+            QTimer::singleShot(0, [] { MessageBoxes::show(QStringLiteral("A box"), MessageBoxes::Information); });
+        else
+            QTimer::singleShot(0, [&] { window.findChild<QAction *>(which)->trigger(); });
+        QTest::qWait(100);
+        const bool back = backInMainWindow();
+        MessageBoxes::setSink(recorder);
+        QVERIFY(back);
+    }
+    QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
+}
+
+void TestDesktop::clipboardThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("tag");
+    QTest::newRow("Paste into the source pane") << QByteArray("btnPaste") << 0;
+    QTest::newRow("Paste into the result pane") << QByteArray("btnPaste2") << 1;
+}
+
+// A program owns the clipboard and never answers: Paste leaves the pane as it
+// was and says why, and automatic paste leaves it quietly.
+void TestDesktop::clipboardThatDoesNotAnswer()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, tag);
+    TfrmMain &window = startActive("[General]\r\nAutoPaste=1\r\n");
+    window.SetPaneText(tag, "typed");
+    Peer silent("silent-clipboard");
+    QVERIFY(silent.ready());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+
+    click(button.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 15000);
+    QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
+
+    // Coming back from another program with the silent owner still there.
+    m_main->errors.clear();
+    {
+        Peer other("window");
+        QVERIFY(other.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
+    }
+    QVERIFY(backInMainWindow());
+    QTest::qWait(1500);
+    QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
+    QCOMPARE(m_main->errors, QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"
