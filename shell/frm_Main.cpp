@@ -23,6 +23,7 @@
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
 #include "translate/TextCutting.h"
+#include "translate/TextLanguage.h"
 #include "translate/TranslationRun.h"
 
 #include <QApplication>
@@ -548,6 +549,19 @@ void TfrmMain::rbEngToChnClick()
     ArrangeLangLabels();
 }
 
+void TfrmMain::ChooseDirectionFromText(const QString &text)
+{
+    if (!Settings.AutoDirection)
+        return;
+    const TextLanguage language = GuessTextLanguage(text);
+    if (language == TextLanguage::Undecided)
+        return;
+    const bool fromEnglish = language == TextLanguage::English;
+    if (fromEnglish == (Settings.Direction == 0))
+        return;
+    (fromEnglish ? rbEngToChn : rbChnToEng)->click();
+}
+
 void TfrmMain::ApplyProxy()
 {
     if (Settings.NoProxy) {
@@ -659,6 +673,7 @@ void TfrmMain::StartTranslation()
     SourceText = textToTranslate();
     if (SourceText.isEmpty())
         return;
+    ChooseDirectionFromText(SourceText);
     // A text longer than the service takes in one request goes in pieces.
     const int requestChars = RequestCharLimit(Settings.MaxRequestChars);
     TextCut cut = CutText(SourceText, requestChars);
