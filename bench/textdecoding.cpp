@@ -41,6 +41,9 @@ const char Western[] = "The café on the corner serves the best crème brûlée 
 int main()
 {
     const qsizetype size = MaxOpenFileSize - 4096;
+    double startNow = 0, startPeak = 0;
+    bench::residentMiB(startNow, startPeak);
+    std::printf("resident at start %.1f MiB\n", startNow);
     const struct
     {
         const char *name;
@@ -66,8 +69,11 @@ int main()
         QString text;
         const double decode = bench::medianMs(9, [&] { text = DecodeEightBit(file, guessed); });
         const double whole = bench::medianMs(9, [&] { text = DecodeTextFile(file); });
-        std::printf("%-32s %.2f MiB: guess %6.2f ms, decode %6.2f ms, DecodeTextFile %6.2f ms (medians of 9)\n", f.name,
-                    file.size() / 1048576.0, guess, decode, whole);
+        double now = 0, peak = 0;
+        bench::residentMiB(now, peak);
+        std::printf("%-32s %.2f MiB: guess %6.2f ms, decode %6.2f ms, DecodeTextFile %6.2f ms (medians of 9), "
+                    "peak resident so far %.1f MiB\n",
+                    f.name, file.size() / 1048576.0, guess, decode, whole, peak);
     }
 
     const struct

@@ -80,8 +80,10 @@ QString DecodeTextFile(const QByteArray &bytes)
         text = QStringDecoder(QStringConverter::Utf16BE, QStringDecoder::Flag::Stateless).decode(bytes.mid(2));
     else {
         text = decodeStrict(QStringConverter::Utf8, bytes, &ok);
-        if (!ok)
+        if (!ok) {
+            text.clear(); // a 2 MiB file's failed reading need not outlive it
             text = DecodeEightBit(bytes, GuessEightBitEncoding(bytes));
+        }
     }
     text.replace(QChar(u'\0'), QChar(u'?'));
     return text;
