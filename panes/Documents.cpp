@@ -1,5 +1,6 @@
 #include "panes/Documents.h"
 
+#include "panes/EightBitEncodings.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
@@ -18,25 +19,6 @@
 #include <utility>
 
 namespace {
-
-// Windows-1252 for the bytes 0x80 to 0x9F; the five it leaves undefined keep
-// their own code points, as Windows reads them.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : char16_t(byte));
-    }
-    return text;
-}
 
 QString decodeStrict(QStringConverter::Encoding encoding, const QByteArray &bytes, bool *ok)
 {
@@ -98,8 +80,10 @@ QString DecodeTextFile(const QByteArray &bytes)
         text = QStringDecoder(QStringConverter::Utf16BE, QStringDecoder::Flag::Stateless).decode(bytes.mid(2));
     else {
         text = decodeStrict(QStringConverter::Utf8, bytes, &ok);
-        if (!ok)
-            text = fromWindows1252(bytes);
+        if (!ok) {
+            text.clear(); // a 2 MiB file's failed reading need not outlive it
+            text = DecodeEightBit(bytes, GuessEightBitEncoding(bytes));
+        }
     }
     text.replace(QChar(u'\0'), QChar(u'?'));
     return text;

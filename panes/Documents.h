@@ -9,8 +9,10 @@ class TRVStyle;
 
 // The text of a file as people have it: a UTF-8, UTF-16 LE or UTF-16 BE
 // byte-order mark says how it is written; without one the bytes are read as
-// UTF-8 when they are valid UTF-8 and as Windows-1252 otherwise. A NUL that
-// survives decoding becomes "?".
+// UTF-8 when they are valid UTF-8, and otherwise in the 8-bit encoding they
+// read best in: Windows-1252, or an older Vietnamese one when the text reads
+// clearly as Vietnamese in it (GuessEightBitEncoding). A NUL that survives
+// decoding becomes "?".
 QString DecodeTextFile(const QByteArray &bytes);
 
 // Appends text read from a file to the end of the pane, after what it holds:

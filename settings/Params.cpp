@@ -56,6 +56,7 @@ void ReadSettings(const QString &path, TParams &params)
     params.UserName = ini.readString(connection, SettingsKey::UserName, QString());
     params.Password = ini.readString(connection, SettingsKey::Password, QString());
     params.MaxRequestChars = ini.readInteger(connection, SettingsKey::MaxRequestChars, 0);
+    params.AutoDirection = ini.readBool(general, SettingsKey::AutoDirection, false);
     params.Client = ini.readString(connection, SettingsKey::Client, QString());
     params.PieceInterval = ini.readInteger(connection, SettingsKey::PieceInterval, -1);
 }

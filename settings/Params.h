@@ -23,6 +23,8 @@ struct TParams
     // is missing or holds no integer. The translation decides which values
     // it takes (and uses its default for the others).
     qint32 MaxRequestChars = 0;
+    // Translate first chooses the direction from the text it sends.
+    bool AutoDirection = false;
     // "Client" and "PieceInterval" in "Connection" as the file holds them
     // (empty, and -1, when missing); the translation reads them, keeping
     // its defaults for what it does not take.
@@ -52,9 +54,11 @@ QString ReadServiceUrl(const QString &path);
 
 // Reads every setting from the file (read once) into the record. A missing
 // file, section or key gives the defaults: direction 0, both clipboard switches
-// off, no proxy, empty strings, MaxRequestChars 0, PieceInterval -1. A file larger than IniFile::MaxFileSize is not
-// read: the record takes the defaults and the error display shows "Cannot read
-// <path>: File too large (more than 4 MiB)"; writes then leave that file alone.
+// and the direction from the text off, no proxy, empty strings,
+// MaxRequestChars 0, PieceInterval -1. A file larger than IniFile::MaxFileSize
+// is not read: the record takes the defaults and the error display shows
+// "Cannot read <path>: File too large (more than 4 MiB)"; writes then leave
+// that file alone.
 void ReadSettings(const QString &path, TParams &params);
 
 // The file that installation puts beside the program: an installed copy keeps

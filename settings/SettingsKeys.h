@@ -19,6 +19,8 @@ inline constexpr QLatin1String Direction("Direction");   // 0: English to Vietna
 inline constexpr QLatin1String AutoPaste("AutoPaste");
 inline constexpr QLatin1String AutoCopy("AutoCopy");
 inline constexpr QLatin1String DisplayLanguage("DisplayLanguage");
+// 1: Translate chooses the direction from the text it is about to send.
+inline constexpr QLatin1String AutoDirection("AutoDirection");
 // In Connection.
 inline constexpr QLatin1String NoProxy("NoProxy");
 inline constexpr QLatin1String Address("Address");

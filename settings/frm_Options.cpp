@@ -63,6 +63,9 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
         tsGeneral, "chkAutoPaste", QStringLiteral("Auto paste from clipboard in source language."), {10, 12, 407, 17});
     chkAutoCopy = control<CheckBox>(tsGeneral, "chkAutoCopy",
                                     QStringLiteral("Auto copy to clipboard in target language."), {10, 35, 407, 17});
+    // Below the two, in the room the hidden language group leaves.
+    chkAutoDirection = control<CheckBox>(tsGeneral, "chkAutoDirection",
+                                         QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
     rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Infterface language setting"), {10, 67, 407, 55});
     rgLang->hide();
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
@@ -101,6 +104,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(PageControl1, btnDefault);
     setTabOrder(btnDefault, btnOk);
     setTabOrder(chkAutoPaste, chkAutoCopy);
+    setTabOrder(chkAutoCopy, chkAutoDirection);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -185,6 +189,7 @@ void TfrmOptions::LoadOptions()
 {
     chkAutoPaste->setChecked(Settings.AutoPaste);
     chkAutoCopy->setChecked(Settings.AutoCopy);
+    chkAutoDirection->setChecked(Settings.AutoDirection);
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
     // The proxy fields show what is stored whichever way the user connects;
     // with "No Proxy" they are only read-only, so opening and closing the
@@ -224,6 +229,7 @@ void TfrmOptions::btnDefaultClick()
 {
     chkAutoPaste->setChecked(false);
     chkAutoCopy->setChecked(false);
+    chkAutoDirection->setChecked(false);
     cmbLang->setCurrentIndex(cmbLang->findText(QStringLiteral("English"), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
@@ -270,6 +276,7 @@ void TfrmOptions::SaveOptions()
     IniWriteExactString(file, connection, SettingsKey::Port, edtPort->text());
     IniWriteExactString(file, connection, SettingsKey::UserName, edtUserName->text());
     IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
+    IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
 }
 
 void TfrmOptions::cmbLangChange()

@@ -24,6 +24,7 @@
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
 #include "translate/TextCutting.h"
+#include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
 
 #include <QApplication>
@@ -563,6 +564,19 @@ void TfrmMain::rbEngToChnClick()
     ArrangeLangLabels();
 }
 
+void TfrmMain::ChooseDirectionFromText(const QString &text)
+{
+    if (!Settings.AutoDirection)
+        return;
+    const TextLanguage language = GuessTextLanguage(text);
+    if (language == TextLanguage::Undecided)
+        return;
+    const bool fromEnglish = language == TextLanguage::English;
+    if (fromEnglish == (Settings.Direction == 0))
+        return;
+    (fromEnglish ? rbEngToChn : rbChnToEng)->click();
+}
+
 void TfrmMain::ApplyProxy()
 {
     ApplyProxySettings(Settings, m_http);
@@ -663,6 +677,8 @@ void TfrmMain::StartTranslation()
     if (m_job->inFlight())
         return; // one translation at a time
     SourceText = textToTranslate();
+    if (!SourceText.isEmpty())
+        ChooseDirectionFromText(SourceText);
     TranslationOrder order{
         SourceText,      Settings.Direction == 0, TranslateBaseUrl, m_http.settings(), Settings.MaxRequestChars,
         Settings.Client, Settings.PieceInterval};

@@ -138,6 +138,10 @@ private:
     void E2Jump(const QString &linkText);
 
     void rbEngToChnClick();
+    // With AutoDirection on: when the text reads clearly as the other
+    // language than the one the direction translates from, switches the
+    // direction as a click on the other direction button does.
+    void ChooseDirectionFromText(const QString &text);
     void btnSwapClick();
     void btnClearClick(int tag);
     void btnCopyClick(int tag);

@@ -3,7 +3,9 @@
 // more after what it holds, and PaneText. Rules checked:
 //  - no NUL survives decoding;
 //  - without a byte-order mark, well-formed UTF-8 reads as UTF-8 and anything
-//    else as Windows-1252, one character per byte;
+//    else in the 8-bit encoding GuessEightBitEncoding names: Windows-1252 one
+//    character per byte, an older Vietnamese encoding in composed form (NFC),
+//    never more characters than bytes;
 //  - the pane then reads as the file's text with every line break (CR LF,
 //    LF CR, CR, LF, form feed, U+2028, U+2029) as CR LF and U+FDD0, U+FDD1 as
 //    U+FFFD (never as a new paragraph), and a second file after a first reads
@@ -11,6 +13,7 @@
 #include "FuzzSupport.h"
 
 #include "panes/Documents.h"
+#include "panes/EightBitEncodings.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 
@@ -68,6 +71,13 @@ void checkDecoding(const QByteArray &bytes, const QString &text)
         QString expected = QString::fromUtf8(bytes);
         expected.replace(QChar(u'\0'), QChar(u'?'));
         fuzz::check(text == expected, "well-formed UTF-8 read otherwise", fuzz::shown(text));
+    } else if (const EightBitEncoding encoding = GuessEightBitEncoding(bytes);
+               encoding != EightBitEncoding::Windows1252) {
+        QString expected = DecodeEightBit(bytes, encoding);
+        expected.replace(QChar(u'\0'), QChar(u'?'));
+        fuzz::check(text == expected, "an old Vietnamese file read otherwise", fuzz::shown(text));
+        fuzz::check(text.size() <= bytes.size(), "more characters than bytes");
+        fuzz::check(text == text.normalized(QString::NormalizationForm_C), "not composed", fuzz::shown(text));
     } else {
         fuzz::check(text.size() == bytes.size(), "Windows-1252 not one character per byte");
         for (qsizetype i = 0; i < bytes.size(); ++i) {

@@ -76,6 +76,7 @@ private slots:
 
     void opensAsStored();
     void saveWritesNineKeysInOrder();
+    void autoDirection();
     void pastedLineBreaksAreDropped();
     void requiredProxyFields_data();
     void requiredProxyFields();
@@ -132,9 +133,38 @@ void TestOptions::saveWritesNineKeysInOrder()
         ok(d);
     });
     QCOMPARE(file(), QByteArray("[General]\r\nTranslator=0\r\nDirection=1\r\nAutoPaste=0\r\nAutoCopy=1\r\n"
-                                "DisplayLanguage=\r\n[Connection]\r\nNoProxy=1\r\nAddress=\r\nPort=\r\n"
-                                "UserName=\r\nPassword=\r\n"));
+                                "DisplayLanguage=\r\nAutoDirection=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=\r\n"
+                                "Port=\r\nUserName=\r\nPassword=\r\n"));
     QVERIFY(m_main->errors.isEmpty());
+}
+
+void TestOptions::autoDirection()
+{
+    m_main->start("[General]\r\nAutoDirection=1\r\n");
+    QVERIFY(Settings.AutoDirection);
+    withDialog([](TfrmOptions &d) {
+        auto *check = in<QCheckBox>(d, "chkAutoDirection");
+        QCOMPARE(check->text(), QStringLiteral("Choose the direction from the text"));
+        QVERIFY(check->isChecked());
+        QVERIFY(check->isVisibleTo(&d));
+        // Below the two clipboard switches, which stay where they were.
+        QCOMPARE(check->parentWidget()->objectName(), QStringLiteral("tsGeneral"));
+        QCOMPARE(check->geometry(), QRect(10, 58, 407, 17));
+        QCOMPARE(in<QCheckBox>(d, "chkAutoPaste")->geometry(), QRect(10, 12, 407, 17));
+        QCOMPARE(in<QCheckBox>(d, "chkAutoCopy")->geometry(), QRect(10, 35, 407, 17));
+        QCOMPARE(in<QCheckBox>(d, "chkAutoCopy")->nextInFocusChain(), check);
+        QTest::mouseClick(check, Qt::LeftButton);
+        ok(d);
+    });
+    QVERIFY(file().contains("AutoDirection=0\r\n"));
+    QVERIFY(!Settings.AutoDirection); // reloaded by the window
+    withDialog([](TfrmOptions &d) {
+        QVERIFY(!in<QCheckBox>(d, "chkAutoDirection")->isChecked());
+        QTest::mouseClick(in<QCheckBox>(d, "chkAutoDirection"), Qt::LeftButton);
+        ok(d);
+    });
+    QVERIFY(file().contains("AutoDirection=1\r\n"));
+    QVERIFY(Settings.AutoDirection);
 }
 
 void TestOptions::pastedLineBreaksAreDropped()
@@ -167,7 +197,7 @@ void TestOptions::pastedLineBreaksAreDropped()
     });
     QCOMPARE(file(), QByteArray("[Connection]\r\nNoProxy=0\r\nAddress=proxy.lanPort=9999\r\nPort=3128\r\n"
                                 "UserName=meandyou\r\nPassword=pass\r\n[General]\r\nTranslator=0\r\n"
-                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\n"));
+                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -225,15 +255,17 @@ void TestOptions::requiredProxyFields()
 
 void TestOptions::defaultThenOk()
 {
-    m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\n[Connection]\r\nNoProxy=0\r\n"
-                  "Address=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
+    m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\nAutoDirection=1\r\n"
+                  "[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
         QVERIFY(in<QLineEdit>(d, "edtAddress")->isReadOnly());
         ok(d);
     });
-    QCOMPARE(file(), QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nTranslator=0\r\n"
-                                "[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n"));
+    QCOMPARE(
+        file(),
+        QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\n"
+                   "Translator=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n"));
 }
 
 void TestOptions::switchToNoProxyKeepsTexts()
@@ -325,6 +357,7 @@ void TestOptions::languageFile()
     writeBytes(m_main->path("English.ini"),
                "[TfrmOptions]\r\nfrmOptions_Caption=Tuy chon\r\ntsGeneral_Caption=Chung\r\n"
                "tsConnection_Caption=<Ket noi>\r\nchkAutoCopy_Caption=Tu dong sao chep\r\n"
+               "chkAutoDirection_Caption=Chon chieu dich theo van ban\r\n"
                "labAddress_Caption=Dia chi cua may chu :\r\nbtnOk_Caption=&Dong y\r\nbtnDefault_Caption=\r\n"
                "strInfomation=Thong tin\r\n");
     m_main->start(QByteArray());
@@ -337,6 +370,7 @@ void TestOptions::languageFile()
         QCOMPARE(in<QCheckBox>(d, "chkAutoCopy")->text(), QStringLiteral("Tu dong sao chep"));
         QCOMPARE(in<QCheckBox>(d, "chkAutoPaste")->text(),
                  QStringLiteral("Auto paste from clipboard in source language."));
+        QCOMPARE(in<QCheckBox>(d, "chkAutoDirection")->text(), QStringLiteral("Chon chieu dich theo van ban"));
         QCOMPARE(in<QPushButton>(d, "btnOk")->text(), QStringLiteral("&Dong y"));
         QCOMPARE(in<QPushButton>(d, "btnDefault")->text(), QStringLiteral("Default"));
         // A right-aligned label keeps its right edge with a longer text.
