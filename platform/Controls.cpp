@@ -18,7 +18,19 @@ void ShortcutHint::toolTipChanged(QWidget *button)
 {
     if (m_composing)
         return;
-    m_hint = button->toolTip();
+    // A tool tip that already names the key (one read from the button, as a
+    // language file written from it holds it) gives back the hint it was
+    // made of, so that setting it again shows it exactly as read.
+    QString hint = button->toolTip();
+    if (!m_keys.isEmpty()) {
+        const QString keys = m_keys.toString(QKeySequence::NativeText);
+        const QString suffix = QStringLiteral(" (%1)").arg(keys);
+        if (hint == keys)
+            hint.clear();
+        else if (hint.endsWith(suffix))
+            hint.chop(suffix.size());
+    }
+    m_hint = hint;
     compose(button);
 }
 

@@ -32,8 +32,11 @@ public:
 
 // The hint of a button that a key presses: its tool tip is the hint followed
 // by the key's name, "Open (Ctrl+O)", however the hint is set (setToolTip, or
-// "Hint" from a language file), so a translated hint keeps naming the key. The
-// button calls toolTipChanged() on each QEvent::ToolTipChange.
+// "Hint" from a language file), so a translated hint keeps naming the key. A
+// tool tip set with the key's name already at its end ("toolTip" as read from
+// the button, in a language file written from it) is taken as it is: the key
+// is never named twice, and both "Hint" and "toolTip" read back what was set.
+// The button calls toolTipChanged() on each QEvent::ToolTipChange.
 class ShortcutHint
 {
 public:
