@@ -186,7 +186,9 @@ private:
 
 // A one-line edit. Line breaks in what is typed, pasted, dropped or set are
 // dropped (the text around them stays), so the edit never holds more than the
-// one line it shows, and a setting stored from it stays one line.
+// one line it shows, and a setting stored from it stays one line. So is half
+// a character written as two code units (what a length limit falling between
+// the two leaves), so what the edit holds is always whole text.
 class Edit : public QLineEdit
 {
     Q_OBJECT
