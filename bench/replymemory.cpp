@@ -4,11 +4,13 @@
 // peak does not hide another's.
 //
 //   bench_replymemory [--bytes N]   all cases, replies of N bytes (default: the
-//                                   client's reply size limit)
+//                                   largest reply limit, the one in force at the
+//                                   highest MaxRequestChars the settings take)
 #include "common.h"
 #include "platform/Application.h"
-#include "platform/HttpClient.h"
 #include "translate/ReplyParser.h"
+#include "translate/Request.h"
+#include "translate/TextCutting.h"
 
 #include <QFile>
 #include <QProcess>
@@ -107,7 +109,7 @@ int runCase(const QByteArray &name, qint64 size)
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    qint64 size = HttpSettings().maxReplyBytes;
+    qint64 size = ReplyLimitFor(MaxMaxRequestChars);
     QByteArray only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--bytes") == 0)

@@ -18,7 +18,19 @@ void ShortcutHint::toolTipChanged(QWidget *button)
 {
     if (m_composing)
         return;
-    m_hint = button->toolTip();
+    // A tool tip that already names the key (one read from the button, as a
+    // language file written from it holds it) gives back the hint it was
+    // made of, so that setting it again shows it exactly as read.
+    QString hint = button->toolTip();
+    if (!m_keys.isEmpty()) {
+        const QString keys = m_keys.toString(QKeySequence::NativeText);
+        const QString suffix = QStringLiteral(" (%1)").arg(keys);
+        if (hint == keys)
+            hint.clear();
+        else if (hint.endsWith(suffix))
+            hint.chop(suffix.size());
+    }
+    m_hint = hint;
     compose(button);
 }
 
@@ -75,27 +87,32 @@ void whileSet(bool &flag, Body body)
     body();
 }
 
-// Takes the line breaks out of an edit's text as it changes. The edit runs it
-// on every change (typing, paste, drop, setText) and shows what it leaves.
-class WithoutLineBreaks : public QValidator
+// Takes the line breaks out of an edit's text as it changes, and the halves
+// of characters written as two code units that have lost their other half (as
+// the edit's length limit leaves them when it falls between the two). The edit
+// runs it on every change (typing, paste, drop, setText) and shows what it
+// leaves.
+class OneLineOfWholeCharacters : public QValidator
 {
 public:
     using QValidator::QValidator;
 
     State validate(QString &input, int &pos) const override
     {
-        qsizetype kept = 0;
+        const QString text = input;
+        input.clear();
         int cursor = pos;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            if (c == u'\r' || c == u'\n') {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const bool halfAlone = (c.isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()))
+                                   || (c.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()));
+            if (c == u'\r' || c == u'\n' || halfAlone) {
                 if (i < pos)
                     --cursor;
                 continue;
             }
-            input[kept++] = c;
+            input += c;
         }
-        input.truncate(kept);
         pos = cursor;
         return Acceptable;
     }
@@ -105,7 +122,7 @@ public:
 
 Edit::Edit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new WithoutLineBreaks(this));
+    setValidator(new OneLineOfWholeCharacters(this));
 }
 
 TabSheet::TabSheet(QWidget *parent) : QWidget(parent) {}

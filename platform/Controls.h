@@ -32,8 +32,11 @@ public:
 
 // The hint of a button that a key presses: its tool tip is the hint followed
 // by the key's name, "Open (Ctrl+O)", however the hint is set (setToolTip, or
-// "Hint" from a language file), so a translated hint keeps naming the key. The
-// button calls toolTipChanged() on each QEvent::ToolTipChange.
+// "Hint" from a language file), so a translated hint keeps naming the key. A
+// tool tip set with the key's name already at its end ("toolTip" as read from
+// the button, in a language file written from it) is taken as it is: the key
+// is never named twice, and both "Hint" and "toolTip" read back what was set.
+// The button calls toolTipChanged() on each QEvent::ToolTipChange.
 class ShortcutHint
 {
 public:
@@ -183,7 +186,9 @@ private:
 
 // A one-line edit. Line breaks in what is typed, pasted, dropped or set are
 // dropped (the text around them stays), so the edit never holds more than the
-// one line it shows, and a setting stored from it stays one line.
+// one line it shows, and a setting stored from it stays one line. So is half
+// a character written as two code units (what a length limit falling between
+// the two leaves), so what the edit holds is always whole text.
 class Edit : public QLineEdit
 {
     Q_OBJECT

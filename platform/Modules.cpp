@@ -6,6 +6,16 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace Modules {
 namespace {
@@ -19,6 +29,74 @@ AppError cannotLoad(const QString &path, QString reason)
     return AppError(QStringLiteral("Cannot load %1: %2").arg(path, reason));
 }
 
+// Reads `size` bytes at `offset`; false when the file holds fewer.
+bool readAt(int fd, void *data, size_t size, off_t offset)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, bytes, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
+// Why the module file cannot be opened safely, or nothing. The system's loader
+// maps a shared object's loadable segments from the file as its program
+// headers describe them and reads a FIFO or a device as it comes: a segment
+// that reaches past the end of a truncated file ends the program with SIGBUS
+// the first time its code or data is touched, and a FIFO blocks until some
+// other program writes to it. So the file must be a regular one whose
+// segments lie within it. Whatever is no shared object for this system at all
+// (a missing file, a text file, one for another machine) is left to the
+// loader, which says why in its own words.
+std::optional<QString> unsafeToOpen(const QByteArray &file)
+{
+    struct stat info = {};
+    if (::stat(file.constData(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("Not a regular file");
+
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return QStringLiteral("Not a regular file");
+    const auto size = quint64(info.st_size);
+
+    ElfW(Ehdr) header = {};
+    if (!readAt(fd, &header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0
+        || header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32)
+        || header.e_phentsize != sizeof(ElfW(Phdr)))
+        return std::nullopt;
+    const quint64 tableEnd = quint64(header.e_phoff) + quint64(header.e_phnum) * sizeof(ElfW(Phdr));
+    const QString truncated = QStringLiteral("File truncated (its loadable segments reach past its end)");
+    if (tableEnd > size)
+        return truncated;
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!segments.empty() && !readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), off_t(header.e_phoff)))
+        return truncated;
+    for (const ElfW(Phdr) & segment : segments) {
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const quint64 end = quint64(segment.p_offset) + quint64(segment.p_filesz);
+        if (end < quint64(segment.p_offset) || end > size)
+            return truncated;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString besideProgram(const char *fileName)
@@ -29,8 +107,12 @@ QString besideProgram(const char *fileName)
 void *function(const QString &path, const char *symbol)
 {
     const QByteArray file = QFile::encodeName(path);
+    if (const std::optional<QString> reason = unsafeToOpen(file))
+        throw cannotLoad(path, *reason);
     // A module loaded before is found again (and counted once more: it is
-    // never unloaded anyway).
+    // never unloaded anyway). Every symbol a module needs is resolved as it
+    // loads: one that nothing defines refuses the module here, where a lazy
+    // binding would end the program at the module's first call of it.
     void *handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw cannotLoad(path, QString::fromLocal8Bit(::dlerror()));

@@ -4,6 +4,7 @@
 #include "lang/SMLMsgLangRes.h"
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/IniFile.h"
 #include "settings/Params.h"
 #include "settings/SettingsKeys.h"
 #include "settings/untIni.h"
@@ -28,6 +29,10 @@ QLineEdit *edit(QWidget *parent, const char *name, const QRect &bounds)
     auto *line = new Edit(parent);
     line->setObjectName(QLatin1String(name));
     line->setGeometry(bounds);
+    // The settings file gives back at most this much of a value (the quotes
+    // SaveOptions may add around it are not counted), so an edit takes no more
+    // than what reads back: nothing typed is cut off unseen.
+    line->setMaxLength(IniFile::MaxValueLength);
     return line;
 }
 

@@ -4,6 +4,8 @@
 #include "translate/QueryEncoding.h"
 #include "translate/TextCutting.h"
 
+#include <algorithm>
+
 void ConfigureRequest(HttpSettings &settings, const QString &baseUrl)
 {
     settings.headers = {
@@ -49,8 +51,18 @@ TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString
 
 qint64 ReplyLimitFor(int requestChars)
 {
+    // A real reply holds about 3 bytes for each character sent (the
+    // translation, the source again, the JSON around them), so even the
+    // longest request the settings take (MaxMaxRequestChars) is answered in
+    // well under 2 MiB. The largest reply taken, though, is what a broken or
+    // hostile server can send: one string as long as the reply costs the
+    // window about 7 bytes of memory a byte (the reply, its text, the pane's
+    // copy and layout) and holds its event loop while the pane takes the text.
+    // So the limit grows with the request no further than twice the client's
+    // default: 8 MiB, some 60 MB at most above idle.
+    constexpr qint64 ceiling = qint64(8) << 20;
     const qint64 base = HttpSettings().maxReplyBytes;
     if (requestChars <= DefaultMaxRequestChars)
         return base;
-    return base * requestChars / DefaultMaxRequestChars;
+    return std::max(base, std::min(base * requestChars / DefaultMaxRequestChars, ceiling));
 }

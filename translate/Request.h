@@ -29,7 +29,7 @@ struct TranslationRequest
 
 // The longest reply accepted for a request of up to `requestChars`
 // characters: the client's default (sized for DefaultMaxRequestChars) up to
-// that many, and in proportion to the characters above.
+// that many, in proportion to the characters above, at most twice the default.
 qint64 ReplyLimitFor(int requestChars);
 
 // The request for a text with a client value (a valid one: see ClientList);

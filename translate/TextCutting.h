@@ -42,5 +42,7 @@ struct TextCut
 //   4. a hard cut at the limit, moved back so that it never separates a
 //      surrogate pair or a letter from the combining marks that follow it.
 // The whole run of blanks at a cut becomes the join and is not sent.
-// Non-breaking spaces are not blanks here. A limit below 1 counts as 1.
+// No-break spaces are not blanks here: U+00A0, and the figure space (U+2007)
+// and narrow no-break space (U+202F) that hold a number's thousands together
+// ("12 345"). A limit below 1 counts as 1.
 TextCut CutText(const QString &text, int limit);

@@ -89,6 +89,8 @@ private slots:
     void languageFile();
     void stringsReadBackAsTyped_data();
     void stringsReadBackAsTyped();
+    void editsTakeWhatReadsBack_data();
+    void editsTakeWhatReadsBack();
     void passwordLeavesFileOwnerOnly_data();
     void passwordLeavesFileOwnerOnly();
     void hugeSettingsFileIsLeftAlone();
@@ -433,6 +435,58 @@ void TestOptions::stringsReadBackAsTyped()
         {"edtUserName", Settings.UserName},    {"edtPassword", Settings.Password},
     };
     QCOMPARE(loaded.value(field), typed);
+}
+
+void TestOptions::editsTakeWhatReadsBack_data()
+{
+    QTest::addColumn<QString>("field"); // the edit, and the key of the same name
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept"); // what the edit holds, and what reads back
+
+    // The settings file gives back at most 2047 characters of a value.
+    const QString most(2047, u'7');
+    const QList<std::pair<QString, QString>> values = {
+        {QString(3000, u'7'), most},
+        {most, most},
+        // Written in quotes, which do not count.
+        {u' ' + QString(2045, u'7') + u' ', u' ' + QString(2045, u'7') + u' '},
+        // A character of two code units that would end one past the limit
+        // is not taken by halves.
+        {QString(2046, u'7') + QString::fromUcs4(U"\U0001F600"), QString(2046, u'7')},
+    };
+    for (const char *field : {"edtAddress", "edtPort", "edtUserName", "edtPassword"}) {
+        for (const auto &[pasted, kept] : values) {
+            QTest::addRow("%s, %d characters%s", field, int(pasted.size()), pasted.startsWith(u' ') ? " in blanks" : "")
+                << field << pasted << kept;
+        }
+    }
+}
+
+// A text longer than what the settings file reads back is not taken in
+// whole, and so never cut off unseen when the file is read again.
+void TestOptions::editsTakeWhatReadsBack()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    m_main->start("[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\n");
+    withDialog([&](TfrmOptions &d) {
+        in<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
+        QLineEdit *line = in<QLineEdit>(d, qPrintable(field));
+        QApplication::clipboard()->setText(pasted);
+        line->setFocus();
+        line->selectAll();
+        line->paste();
+        QCOMPARE(line->text(), kept);
+        ok(d);
+    });
+    const QMap<QString, QString> loaded = {
+        {"edtAddress", Settings.Address},
+        {"edtPort", Settings.Port},
+        {"edtUserName", Settings.UserName},
+        {"edtPassword", Settings.Password},
+    };
+    QCOMPARE(loaded.value(field), kept);
 }
 
 void TestOptions::passwordLeavesFileOwnerOnly_data()

@@ -87,6 +87,7 @@ private slots:
     void saveFailureKeepsOldFile();
     void print();
     void printWithoutPrinter();
+    void printModuleNotLoaded_data();
     void printModuleNotLoaded();
     void linkClick_data();
     void linkClick();
@@ -262,20 +263,30 @@ void TestFiles::printWithoutPrinter()
     QCOMPARE(m_main->errors, QStringList{"No default printer is available."});
 }
 
+void TestFiles::printModuleNotLoaded_data()
+{
+    QTest::addColumn<QString>("module"); // empty: none where it is looked for
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QString() << "cannot open shared object file: No such file or directory";
+    // Its entry calls a function that nothing defines.
+    QTest::newRow("undefined symbol") << QStringLiteral(LEXORVIA_UNRESOLVED_MODULE)
+                                      << "undefined symbol: lexorvia_defined_nowhere";
+}
+
 void TestFiles::printModuleNotLoaded()
 {
-    // Printing is loaded at the first print: without its module, Print says
-    // why and prints nothing; with it back, Print prints.
+    // Printing is loaded at the first print: a module that cannot be loaded
+    // makes Print say why and print nothing; with the module back, Print prints.
+    QFETCH(QString, module);
+    QFETCH(QString, reason);
     const QString pdf = file("printed.pdf");
     Printing::setPdfOutput(pdf);
-    const QString module = file("lexorvia-print.so");
+    if (module.isEmpty())
+        module = file("lexorvia-print.so");
     Printing::setModulePath(module);
     window().SetPaneText(1, "something");
     click("btnPrint");
-    QCOMPARE(
-        m_main->errors,
-        QStringList{
-            QStringLiteral("Cannot load %1: cannot open shared object file: No such file or directory").arg(module)});
+    QCOMPARE(m_main->errors, QStringList{QStringLiteral("Cannot load %1: %2").arg(module, reason)});
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(window().GetPaneText(1), QStringLiteral("something"));
 

@@ -65,6 +65,8 @@ private slots:
     void hintsNameTheKeys_data();
     void hintsNameTheKeys();
     void hintsSurviveALanguageFile();
+    void hintsReadBackExactly_data();
+    void hintsReadBackExactly();
     void typingAfterATranslation();
     void keysTypedIntoTheResultPane_data();
     void keysTypedIntoTheResultPane();
@@ -243,6 +245,53 @@ void TestKeyboard::hintsSurviveALanguageFile()
     QCOMPARE(m_main->child<QWidget>("btnSwap")->toolTip(), QStringLiteral("Doi cho (Ctrl+Shift+S)"));
     QCOMPARE(m_main->child<QWidget>("btnSwap")->property("Hint").toString(), QStringLiteral("Doi cho"));
     QCOMPARE(m_main->child<QWidget>("btnHelp")->toolTip(), QStringLiteral("Help (F1)"));
+}
+
+void TestKeyboard::hintsReadBackExactly_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::addColumn<bool>("brackets");
+    QTest::newRow("Hint") << QStringList{"Hint"} << false;
+    QTest::newRow("toolTip") << QStringList{"toolTip"} << false;
+    QTest::newRow("toolTip in brackets") << QStringList{"toolTip"} << true;
+    QTest::newRow("Hint and toolTip") << QStringList{"Hint", "toolTip"} << false;
+}
+
+// A language file written from the window (the texts as the buttons give them)
+// and applied again leaves every hint and tool tip as it was: a tool tip that
+// names its key names it once.
+void TestKeyboard::hintsReadBackExactly()
+{
+    QFETCH(QStringList, properties);
+    QFETCH(bool, brackets);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString previous = TsmlLangRes::SetProgramFolder(program.path());
+    TfrmMain &window = m_main->start();
+    QMap<QString, QPair<QString, QString>> before; // tool tip and hint of each button
+    QList<QAbstractButton *> buttons = window.findChildren<QAbstractButton *>();
+    buttons.removeIf([](const QAbstractButton *button) { return button->objectName().isEmpty(); });
+    for (QAbstractButton *button : std::as_const(buttons))
+        before.insert(button->objectName(), {button->toolTip(), button->property("Hint").toString()});
+    QCOMPARE(before.value("btnTrans").first, QStringLiteral("Translate (Ctrl+Return)"));
+    for (const bool write : {true, false}) {
+        TsmlFormLangRes res(&window);
+        res.SetLangFileName("lang.ini");
+        res.SetAutoCreateMode(write);
+        res.SetAddBracket(brackets);
+        res.SetStringProperties(properties);
+        res.SetActive(true);
+    }
+    TsmlLangRes::SetProgramFolder(previous);
+    if (properties.contains("toolTip")) {
+        const QByteArray stored = brackets ? "btnTrans_toolTip=<Translate (Ctrl+Return)>\r\n"
+                                           : "btnTrans_toolTip=Translate (Ctrl+Return)\r\n";
+        QVERIFY(readBytes(program.filePath("lang.ini")).contains(stored));
+    }
+    for (QAbstractButton *button : std::as_const(buttons)) {
+        QCOMPARE(button->toolTip(), before.value(button->objectName()).first);
+        QCOMPARE(button->property("Hint").toString(), before.value(button->objectName()).second);
+    }
 }
 
 void TestKeyboard::typingAfterATranslation()

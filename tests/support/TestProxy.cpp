@@ -24,6 +24,7 @@ struct TestProxy::Shared
     QList<QByteArray> requests;
     int connections = 0;
     QByteArray credentials; // "user:password", empty: none asked for
+    QByteArray cookie;      // set by the proxy's own answers, empty: none
 };
 
 namespace {
@@ -141,6 +142,13 @@ private:
         }
     }
 
+    // The header lines the proxy adds to its own answers.
+    QByteArray ownHeaders() const
+    {
+        testsupport::Locker lock(m_shared->mutex);
+        return m_shared->cookie.isEmpty() ? QByteArray() : "Set-Cookie: " + m_shared->cookie + "\r\n";
+    }
+
     bool authorized(const QByteArray &head) const
     {
         QByteArray expected;
@@ -173,12 +181,12 @@ private:
             const qint64 bodyLength = contentLength(head);
             if (bodyLength > 0 && sameName(TestServer::headerValue(head, "Expect"), "100-continue")) {
                 // The body will not come; nothing tells where the next request starts.
-                m_client->write(kAuthenticate + "Connection: close\r\n\r\n");
+                m_client->write(kAuthenticate + ownHeaders() + "Connection: close\r\n\r\n");
                 close();
                 return;
             }
             m_discard = bodyLength;
-            m_client->write(kAuthenticate + "\r\n");
+            m_client->write(kAuthenticate + ownHeaders() + "\r\n");
             return;
         }
 
@@ -266,7 +274,7 @@ private:
         if (m_tunnel) {
             m_state = State::Tunnel;
             m_client->setReadBufferSize(kHighWater);
-            m_client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            m_client->write("HTTP/1.1 200 Connection established\r\n" + ownHeaders() + "\r\n");
             if (!m_buffer.isEmpty())
                 m_upstream->write(std::exchange(m_buffer, QByteArray()));
             pump(m_client, m_upstream);
@@ -509,6 +517,12 @@ void TestProxy::setCredentials(const QString &user, const QString &password)
 {
     testsupport::Locker lock(m_shared->mutex);
     m_shared->credentials = credentialsOf(user, password);
+}
+
+void TestProxy::setCookie(const QByteArray &value)
+{
+    testsupport::Locker lock(m_shared->mutex);
+    m_shared->cookie = value;
 }
 
 QList<QByteArray> TestProxy::requests() const

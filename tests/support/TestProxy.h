@@ -30,6 +30,9 @@ public:
     QString url() const; // "http://127.0.0.1:PORT"
 
     void setCredentials(const QString &user, const QString &password);
+    // A "Set-Cookie: <value>" line in the proxy's own answers (the 407 and the
+    // "200 Connection established" of a tunnel); empty: none.
+    void setCookie(const QByteArray &value);
 
     // The head of every request the proxy received, as received, in order
     // (the unauthenticated attempts included).

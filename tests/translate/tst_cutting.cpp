@@ -31,6 +31,12 @@ const QString ecircAcute = QStringLiteral("e\u0302\u0301");
 // U+1F600, one character in two code units.
 const QString grin = QString::fromUcs4(U"\U0001F600");
 
+// The spaces that hold words and numbers together: never at a cut.
+bool isNoBreakSpace(QChar c)
+{
+    return c == QChar(0x00A0) || c == QChar(0x2007) || c == QChar(0x202F);
+}
+
 bool isMark(QChar c)
 {
     const auto cat = c.category();
@@ -107,6 +113,20 @@ void TestCutting::cut_data()
         << QStringLiteral("ab\u00A0cd ef") << 6 << QString()
         << QStringList{QStringLiteral("ab\u00A0cd"), QStringLiteral("ef")} << QStringList{QStringLiteral(" ")}
         << QString();
+    // Numbers written with a narrow no-break space or a figure space between
+    // their thousands ("12 345") stay whole: the cut goes to the blank before.
+    QTest::newRow("a narrow no-break space holds a number together")
+        << QStringLiteral("ab 12\u202F345") << 8 << QString()
+        << QStringList{QStringLiteral("ab"), QStringLiteral("12\u202F345")} << QStringList{QStringLiteral(" ")}
+        << QString();
+    QTest::newRow("a figure space holds a number together")
+        << QStringLiteral("ab 12\u2007345") << 8 << QString()
+        << QStringList{QStringLiteral("ab"), QStringLiteral("12\u2007345")} << QStringList{QStringLiteral(" ")}
+        << QString();
+    QTest::newRow("a no-break space holds a number together")
+        << QStringLiteral("ab 12\u00A0345") << 8 << QString()
+        << QStringList{QStringLiteral("ab"), QStringLiteral("12\u00A0345")} << QStringList{QStringLiteral(" ")}
+        << QString();
     // The limit falls after "e" or after its first mark: the cut moves back
     // before the letter.
     QTest::newRow("decomposed letter at the cut, after its base")
@@ -167,18 +187,11 @@ void TestCutting::randomTextsKeepTheRules_data()
 void TestCutting::randomTextsKeepTheRules()
 {
     QFETCH(int, limit);
-    const QStringList atoms{QStringLiteral("a"),
-                            QStringLiteral("b"),
-                            QStringLiteral(" "),
-                            QStringLiteral("\r\n"),
-                            QStringLiteral("."),
-                            QStringLiteral("?"),
-                            QStringLiteral("\t"),
-                            QStringLiteral("\u00A0"),
-                            ecircAcute,
-                            grin,
-                            QStringLiteral("o\u031B"),
-                            QStringLiteral("\u2026")};
+    const QStringList atoms{
+        QStringLiteral("a"),       QStringLiteral("b"),      QStringLiteral(" "),  QStringLiteral("\r\n"),
+        QStringLiteral("."),       QStringLiteral("?"),      QStringLiteral("\t"), QStringLiteral("\u00A0"),
+        QStringLiteral("\u2007"),  QStringLiteral("\u202F"), ecircAcute,           grin,
+        QStringLiteral("o\u031B"), QStringLiteral("\u2026")};
     QRandomGenerator random(20261212 + limit);
     for (int round = 0; round < 400; ++round) {
         QString text;
@@ -193,8 +206,8 @@ void TestCutting::randomTextsKeepTheRules()
             continue;
         for (const QString &piece : cut.pieces) {
             QVERIFY2(!piece.isEmpty(), qPrintable(text));
-            QVERIFY2(!piece.front().isSpace() || piece.front() == QChar(0x00A0), qPrintable(text));
-            QVERIFY2(!piece.back().isSpace() || piece.back() == QChar(0x00A0), qPrintable(text));
+            QVERIFY2(!piece.front().isSpace() || isNoBreakSpace(piece.front()), qPrintable(text));
+            QVERIFY2(!piece.back().isSpace() || isNoBreakSpace(piece.back()), qPrintable(text));
             QVERIFY2(!isMark(piece.front()), qPrintable(text));
             QVERIFY2(!piece.front().isLowSurrogate(), qPrintable(text));
             QVERIFY2(!piece.back().isHighSurrogate(), qPrintable(text));
@@ -203,7 +216,7 @@ void TestCutting::randomTextsKeepTheRules()
         }
         for (const QString &join : cut.joins) {
             for (QChar c : join)
-                QVERIFY2(c.isSpace() && c != QChar(0x00A0), qPrintable(text));
+                QVERIFY2(c.isSpace() && !isNoBreakSpace(c), qPrintable(text));
         }
     }
 }

@@ -9,11 +9,13 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <netdb.h>
 #include <thread>
 
@@ -96,6 +98,8 @@ private slots:
     void httpsVerification();
     void proxyAsksForCredentials_data();
     void proxyAsksForCredentials();
+    void proxyCookiesAreNotKept_data();
+    void proxyCookiesAreNotKept();
     void environmentProxyVariables_data();
     void environmentProxyVariables();
 };
@@ -813,6 +817,66 @@ void TestHttp::proxyAsksForCredentials()
     http.setProxyPassword("wrong");
     translate(http, server.baseUrl(), "again", &failure);
     QCOMPARE(failure, QStringLiteral("HTTP/1.1 407 Proxy Authentication Required"));
+}
+
+void TestHttp::proxyCookiesAreNotKept_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::newRow("tunnel to HTTPS") << true;
+    QTest::newRow("plain HTTP forwarded") << false;
+}
+
+// A proxy that sets a cookie on its own answers (the 407 that asks for
+// credentials, the 407 that refuses them, the "200 Connection established"
+// of a tunnel): the cookie never reaches the service, whose own cookies still
+// come back to it.
+void TestHttp::proxyCookiesAreNotKept()
+{
+    QFETCH(bool, https);
+    TestServer server(https ? TestServer::Mode::Https : TestServer::Mode::Http);
+    server.setDefaultReply(TestServer::Reply::text("[[[\"qua proxy\"]]]").header("Set-Cookie", "NID=service; Path=/"));
+    TestProxy proxy("alice", "s3cret");
+    proxy.setCookie("PROXY=own; Path=/");
+    const auto client = [&proxy](const QString &password) {
+        auto http = std::make_unique<HttpClient>();
+        http->setCaFile(TestServer::dataFile("ca.pem"));
+        http->setProxyServer("127.0.0.1");
+        http->setProxyPort(proxy.port());
+        http->setProxyUserName("alice");
+        http->setProxyPassword(password);
+        return http;
+    };
+    QString failure;
+
+    // Refused: the proxy's final answer; then let through.
+    const auto refused = client("wrong");
+    translate(*refused, server.baseUrl(), "refused", &failure);
+    QCOMPARE(failure, QStringLiteral("HTTP/1.1 407 Proxy Authentication Required"));
+    QCOMPARE(server.requests().size(), 0);
+    refused->setProxyPassword("s3cret");
+    translate(*refused, server.baseUrl(), "one", &failure);
+    QCOMPARE(failure, QString());
+
+    // Let through after the challenge, on a new connection.
+    const auto challenged = client("s3cret");
+    for (const char *text : {"two", "three"}) {
+        translate(*challenged, server.baseUrl(), text, &failure);
+        QCOMPARE(failure, QString());
+    }
+
+    const QList<QByteArray> requests = server.requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(TestServer::headerValue(requests[0], "Cookie").isNull());
+    QVERIFY(TestServer::headerValue(requests[1], "Cookie").isNull());
+    QCOMPARE(TestServer::headerValue(requests[2], "Cookie"), QByteArray("NID=service"));
+    // Each client was challenged, and the proxy's answers set its cookie.
+    const QList<QByteArray> heads = proxy.requests();
+    const auto unauthorized = std::count_if(heads.cbegin(), heads.cend(), [](const QByteArray &head) {
+        return TestServer::headerValue(head, "Proxy-Authorization").isNull();
+    });
+    QCOMPARE(unauthorized, 2);
+    if (https)
+        QVERIFY(heads.last().startsWith("CONNECT "));
 }
 
 void TestHttp::environmentProxyVariables_data()

@@ -6,9 +6,12 @@
 #include "shell/untCommon.h"
 #include "support/Memory.h"
 #include "support/TestServer.h"
+#include "translate/Request.h"
+#include "translate/TextCutting.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,18 +76,35 @@ void TestReplyMemory::cleanupTestCase()
 
 void TestReplyMemory::largestReplies_data()
 {
+    QTest::addColumn<qint64>("requestChars"); // MaxRequestChars in the settings (0: none)
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("unit");
     QTest::addColumn<QByteArray>("tail");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("[\"\"] segments") << QByteArray("[[") << QByteArray("[\"\"],") << QByteArray("[\"ok\"]]]")
-                                     << QStringLiteral("ok");
-    QTest::newRow("arrays 1,000 deep") << QByteArray("[[") << QByteArray(998, '[') + QByteArray(998, ']') + ","
-                                       << QByteArray("[\"ok\"]]]") << QStringLiteral("ok");
-    QTest::newRow("objects") << QByteArray("[[") << QByteArray("{\"\":{}},") << QByteArray("[\"ok\"]]]")
-                             << QStringLiteral("ok");
-    QTest::newRow("numbers") << QByteArray("[[[\"ok\"],") << QByteArray("1,") << QByteArray("0]]")
-                             << QStringLiteral("ok");
+    QTest::addColumn<QString>("shown"); // empty: the reply's one string, whole
+
+    struct Shape
+    {
+        const char *name;
+        QByteArray head, unit, tail;
+        QString shown;
+    };
+    const QList<Shape> shapes = {
+        {"[\"\"] segments", "[[", "[\"\"],", "[\"ok\"]]]", QStringLiteral("ok")},
+        {"arrays 1,000 deep", "[[", QByteArray(998, '[') + QByteArray(998, ']') + ",", "[\"ok\"]]]",
+         QStringLiteral("ok")},
+        {"objects", "[[", "{\"\":{}},", "[\"ok\"]]]", QStringLiteral("ok")},
+        {"numbers", "[[[\"ok\"],", "1,", "0]]", QStringLiteral("ok")},
+        // A translation as long as the reply: the result pane shows all of it.
+        {"one string", "[[[\"", "x", "\"]]]", QString()},
+    };
+    // The reply limit follows the request limit: the default one, and the
+    // highest the settings file takes.
+    for (const qint64 requestChars : {qint64(0), qint64(MaxMaxRequestChars)}) {
+        for (const Shape &shape : shapes) {
+            QTest::addRow("%s, MaxRequestChars %lld", shape.name, requestChars)
+                << requestChars << shape.head << shape.unit << shape.tail << shape.shown;
+        }
+    }
 }
 
 // The largest reply of each shape takes at most 300 MB more than before it
@@ -94,10 +114,13 @@ void TestReplyMemory::largestReplies()
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("a sanitizer's allocator keeps freed memory");
 #endif
+    QFETCH(qint64, requestChars);
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, unit);
     QFETCH(QByteArray, tail);
     QFETCH(QString, shown);
+    Settings.MaxRequestChars = qint32(requestChars);
+    const auto restore = qScopeGuard([] { Settings.MaxRequestChars = 0; });
 
     // A first translation opens the connection; the window is then idle.
     m_server->enqueue(Reply::text("[[[\"xin chào\"]]]"));
@@ -105,11 +128,13 @@ void TestReplyMemory::largestReplies()
     QVERIFY(settled());
     QCOMPARE(m_window->GetPaneText(1), QStringLiteral("xin chào"));
 
-    const qint64 limit = HttpSettings().maxReplyBytes;
+    const qint64 limit = ReplyLimitFor(RequestCharLimit(requestChars));
     QByteArray body = head;
     body.reserve(limit);
     while (body.size() + unit.size() + tail.size() <= limit)
         body += unit;
+    if (shown.isEmpty())
+        shown = QString::fromLatin1(body.mid(head.size()));
     body += tail;
     m_server->enqueue(Reply::text(body));
     body.clear();
@@ -124,13 +149,16 @@ void TestReplyMemory::largestReplies()
     QVERIFY(settled());
     QVERIFY(residentBytes(after, peak));
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_window->GetPaneText(1), shown);
+    QVERIFY(m_window->GetPaneText(1) == shown);
+    const qint64 shownLength = shown.size();
+    shown.clear();
 
     const auto mib = [](qint64 bytes) { return QByteArray::number(double(bytes) / (1 << 20), 'f', 1); };
     const QByteArray figures = "idle " + mib(idle) + " MiB, peak " + mib(peak) + " MiB, after " + mib(after) + " MiB";
     qInfo("%s", figures.constData());
     QVERIFY2(peak - idle <= 300'000'000, figures.constData());
-    QVERIFY2(after <= idle + idle / 10, figures.constData());
+    // The pane holds the text it shows (two bytes a character) on top.
+    QVERIFY2(after <= idle + idle / 10 + 2 * shownLength, figures.constData());
 }
 
 int main(int argc, char **argv)

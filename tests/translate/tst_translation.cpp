@@ -4,6 +4,7 @@
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 
@@ -16,7 +17,12 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include <link.h>
+#include <sys/stat.h>
 
 using Reply = TestServer::Reply;
 using testsupport::MainWindowFixture;
@@ -404,36 +410,78 @@ void TestTranslation::missingResourceModule()
 
 void TestTranslation::connectionModuleNotLoaded_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content"); // empty: none written
+    QTest::addColumn<QString>("module"); // what stands where the module is looked for
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << "lexorvia-http.so" << QByteArray()
+    QTest::newRow("missing") << "missing"
                              << "cannot open shared object file: No such file or directory";
-    QTest::newRow("no shared object") << "lexorvia-http.so" << QByteArray("not a module\n").repeated(20)
+    QTest::newRow("no shared object") << "text"
                                       << "invalid ELF header";
     // A real shared object without the entry point: the resource module.
-    QTest::newRow("no entry point") << "MorvaneSys.DLL" << QByteArray() << "it has no function LexorviaHttpConnection";
+    QTest::newRow("no entry point") << "resource module"
+                                    << "it has no function LexorviaHttpConnection";
+    // Its entry calls a function that nothing defines.
+    QTest::newRow("undefined symbol") << "unresolved"
+                                      << "undefined symbol: lexorvia_defined_nowhere";
+    // The real module cut in the middle of what the loader maps from it.
+    QTest::newRow("truncated") << "truncated"
+                               << "File truncated (its loadable segments reach past its end)";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file";
 }
+
+namespace {
+
+// The end of the last loadable segment of the ELF file `bytes` (0 when none).
+quint64 loadableEnd(const QByteArray &bytes)
+{
+    ElfW(Ehdr) header = {};
+    if (bytes.size() < qsizetype(sizeof header))
+        return 0;
+    std::memcpy(&header, bytes.constData(), sizeof header);
+    quint64 end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment = {};
+        const quint64 at = header.e_phoff + quint64(i) * sizeof segment;
+        if (at + sizeof segment > quint64(bytes.size()))
+            return 0;
+        std::memcpy(&segment, bytes.constData() + at, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            end = std::max<quint64>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+} // namespace
 
 void TestTranslation::connectionModuleNotLoaded()
 {
-    QFETCH(QString, file);
-    QFETCH(QByteArray, content);
+    QFETCH(QString, module);
     QFETCH(QString, reason);
     TfrmMain &window = m_main->start();
-    QString path = m_main->path(file);
-    if (file == QLatin1String("MorvaneSys.DLL"))
-        path = QCoreApplication::applicationDirPath() + QStringLiteral("/MorvaneSys.DLL");
-    if (!content.isEmpty()) {
-        QFile module(path);
-        QVERIFY(module.open(QIODevice::WriteOnly));
-        module.write(content);
+    const QString besideTest = QCoreApplication::applicationDirPath();
+    QString path = m_main->path("lexorvia-http.so");
+    if (module == "text") {
+        QVERIFY(testsupport::writeBytes(path, QByteArray("not a module\n").repeated(20)));
+    } else if (module == "resource module") {
+        path = besideTest + QStringLiteral("/MorvaneSys.DLL");
+    } else if (module == "unresolved") {
+        path = QStringLiteral(LEXORVIA_UNRESOLVED_MODULE);
+    } else if (module == "truncated") {
+        QFile real(besideTest + QStringLiteral("/lexorvia-http.so"));
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        const QByteArray bytes = real.readAll();
+        const quint64 end = loadableEnd(bytes);
+        QVERIFY(end > 0);
+        QVERIFY(testsupport::writeBytes(path, bytes.left(qsizetype(end / 2))));
+    } else if (module == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
     const QString previous = HttpModule::setPath(path);
     translate("hello");
     HttpModule::setPath(previous);
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Cannot load %1: %2").arg(path, reason));
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("hello"));
     QVERIFY(!window.translating());
     QVERIFY(translateButton()->isEnabled());
     QVERIFY(!m_main->child<QLabel>("ImgLoad")->movie());
