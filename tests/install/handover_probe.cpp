@@ -4,12 +4,10 @@
 // result pane's texts whenever they have changed ("source: ...",
 // "result: ..."), every message box (closed at once, as with OK), and the
 // window's activation ("active", "inactive"). Line breaks and backslashes in the texts are
-// escaped. It takes commands on standard input, one a line: "clipboard TEXT"
-// puts the text on the clipboard, "quit" closes the window as its close box
+// escaped. A line "quit" on standard input closes the window as its close box
 // does.
 
 #include <QApplication>
-#include <QClipboard>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTextEdit>
@@ -100,12 +98,8 @@ private:
         while ((end = m_input.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(m_input.left(end));
             m_input.remove(0, end + 1);
-            if (line == QLatin1String("quit") && m_main) {
+            if (line == QLatin1String("quit") && m_main)
                 m_main->close();
-            } else if (line.startsWith(QLatin1String("clipboard "))) {
-                QGuiApplication::clipboard()->setText(line.mid(10));
-                report(QStringLiteral("clipboard set"));
-            }
         }
     }
 

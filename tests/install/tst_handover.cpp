@@ -162,7 +162,6 @@ public:
         reports();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
-    void command(const QByteArray &line) { m_process.write(line + '\n'); }
     bool running() const { return m_process.state() == QProcess::Running; }
     QString log() { return reports().join(QLatin1Char('\n')) + QLatin1Char('\n') + m_other.join(QLatin1Char('\n')); }
     qint64 pid() const { return m_process.processId(); }
@@ -354,6 +353,7 @@ private slots:
     void anotherUsersRequestIsIgnored();
     void socketIsTheUsersAlone_data();
     void socketIsTheUsersAlone();
+    void waylandWithoutX11();
 };
 
 void TestHandOver::filesOpenInTheRunningWindow_data()
@@ -778,6 +778,58 @@ void TestHandOver::socketIsTheUsersAlone()
     QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
     QVERIFY2(window.waitFor(QStringLiteral("source: found")), qPrintable(window.log()));
     QCOMPARE(window.quit(), 0);
+}
+
+// Nothing of the above needs X11: the window on a headless Wayland compositor
+// (weston), later starts without any display.
+void TestHandOver::waylandWithoutX11()
+{
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess weston;
+    weston.setProcessEnvironment(env);
+    weston.setProcessChannelMode(QProcess::MergedChannels);
+    weston.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
+                                            QStringLiteral("--socket=lexorvia-test"), QStringLiteral("--idle-time=0")});
+    if (!weston.waitForStarted(Wait))
+        QSKIP(qPrintable(QStringLiteral("weston cannot start: %1").arg(weston.errorString())));
+    const auto endWeston = qScopeGuard([&weston] {
+        weston.terminate();
+        if (!weston.waitForFinished(5000)) {
+            weston.kill();
+            weston.waitForFinished(5000);
+        }
+    });
+    const QString socket = path(QStringLiteral("runtime/lexorvia-test"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(socket) && weston.state() == QProcess::Running && timer.elapsed() < Wait)
+        weston.waitForFinished(20);
+    if (!QFileInfo::exists(socket))
+        QSKIP(qPrintable(QStringLiteral("weston cannot start:\n") + QString::fromLocal8Bit(weston.readAll())));
+
+    QProcessEnvironment wayland = env;
+    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("lexorvia-test"));
+    Window window(wayland, m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+
+    QVERIFY(writeBytes(path(QStringLiteral("elsewhere/handed.txt")), "handed over"));
+    Ended ended = later({QStringLiteral("handed.txt")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QVERIFY2(window.waitFor(QStringLiteral("source: handed over")), qPrintable(window.log()));
+
+    // A headless compositor has no seat, and so no clipboard: the window
+    // comes to the front, and the pane keeps its text.
+    ended = later({QStringLiteral("--translate-clipboard")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QTest::qWait(300);
+    QVERIFY(window.running());
+    QCOMPARE(window.last(QStringLiteral("source: ")), QStringLiteral("handed over"));
+    QCOMPARE(m_server->requests().size(), 0);
+
+    QCOMPARE(window.quit(), 0);
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(socketPath())));
 }
 
 int main(int argc, char **argv)
