@@ -127,9 +127,13 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}, libc6 (>= 2.34), \
 libcurl4 (>= 7.68.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), \
-libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11)")
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11), \
+libxcb1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
+# The Wayland platform plugin: without it Qt falls back to X11 (Xwayland)
+# under a Wayland desktop, where the window cannot take the activation token.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 # cpack on its own builds the Debian package too.
 set(CPACK_GENERATOR DEB)
