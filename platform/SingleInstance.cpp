@@ -218,10 +218,10 @@ bool SingleInstance::takeLock()
 bool SingleInstance::listenOn(QString *message)
 {
     const QByteArray path = socketPath();
-    // The lock is ours: a socket still there is a program's that has ended.
-    ::unlink(path.constData());
     // Made under a name of its own, closed to others, then given its name, so
-    // the socket is never reachable with wider permissions.
+    // the socket is never reachable with wider permissions. The lock is ours:
+    // a socket still there is a program's that has ended, and the new one
+    // takes its place.
     const QByteArray making = path + '.' + QByteArray::number(::getpid());
     sockaddr_un address;
     int fd = -1;
