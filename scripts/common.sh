@@ -5,7 +5,7 @@ LEXORVIA_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libxcb1-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
-  xvfb xauth weston qt6-wayland
+  xvfb xauth openbox weston qt6-wayland
   fonts-liberation2 fonts-wine
   poppler-utils
   lintian desktop-file-utils

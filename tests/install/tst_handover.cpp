@@ -353,6 +353,7 @@ private slots:
     void anotherUsersRequestIsIgnored();
     void socketIsTheUsersAlone_data();
     void socketIsTheUsersAlone();
+    void frontUnderAWindowManager();
     void waylandWithoutX11();
 };
 
@@ -777,6 +778,47 @@ void TestHandOver::socketIsTheUsersAlone()
                                  path(QStringLiteral("elsewhere")), env);
     QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
     QVERIFY2(window.waitFor(QStringLiteral("source: found")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+}
+
+// Under a window manager (openbox) the window asks it for the focus, as the
+// user's request: another window that took the focus gives it back.
+void TestHandOver::frontUnderAWindowManager()
+{
+    QProcess manager;
+    manager.setProcessEnvironment(environment());
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(QStringLiteral("openbox"), {});
+    QVERIFY2(manager.waitForStarted(Wait), qPrintable(manager.errorString()));
+    const auto endManager = qScopeGuard([&manager] {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    });
+    QTest::qWait(500); // managing the display
+
+    Window window(environment(), m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    QWidget other;
+    other.setGeometry(100, 100, 200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    // The test's own window takes the focus as a tool would.
+    QElapsedTimer timer;
+    timer.start();
+    while (!window.reports().contains(QStringLiteral("inactive")) && timer.elapsed() < Wait) {
+        other.activateWindow();
+        QTest::qWait(100);
+    }
+    QVERIFY2(window.reports().contains(QStringLiteral("inactive")), qPrintable(window.log()));
+    const qsizetype before = window.reports().size();
+
+    const Ended ended = later({});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    timer.restart();
+    while (!window.reports().mid(before).contains(QStringLiteral("active")) && timer.elapsed() < Wait)
+        QTest::qWait(20);
+    QVERIFY2(window.reports().mid(before).contains(QStringLiteral("active")), qPrintable(window.log()));
     QCOMPARE(window.quit(), 0);
 }
 
