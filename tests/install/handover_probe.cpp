@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -66,6 +67,13 @@ private:
                 if (widget->objectName() == QLatin1String("frmMain") && widget->isVisible()) {
                     m_main = widget;
                     m_main->installEventFilter(this);
+                    // Besides the regular look: each change of a pane's text
+                    // is seen, however soon the next one follows.
+                    for (const char *name : {"E1", "E2"}) {
+                        if (auto *pane = m_main->findChild<QTextEdit *>(QLatin1String(name)))
+                            connect(pane->document(), &QTextDocument::contentsChanged, this,
+                                    [this] { QTimer::singleShot(0, this, [this] { look(); }); });
+                    }
                     report(QStringLiteral("ready"));
                     if (m_main->isActiveWindow())
                         report(QStringLiteral("active"));

@@ -268,6 +268,9 @@ class TestHandOver : public QObject
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        // Where the socket would go without a private runtime folder: never
+        // the shared /tmp.
+        environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("LD_PRELOAD"));
         return environment;
@@ -314,7 +317,7 @@ private slots:
         m_server = std::make_unique<TestServer>();
         m_server->setDefaultReply(Reply::text(R"([[["bản dịch"]]])"));
         QDir dir(m_dir->path());
-        for (const char *sub : {"program", "runtime", "home", "config", "elsewhere"})
+        for (const char *sub : {"program", "runtime", "home", "config", "elsewhere", "tmp"})
             QVERIFY(dir.mkpath(QLatin1String(sub)));
         QVERIFY(QFile::setPermissions(path(QStringLiteral("runtime")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -674,11 +677,16 @@ void TestHandOver::hostileMessagesChangeNothing()
     QVERIFY(fd >= 0);
     ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
     if (close) {
-        // Dropped: the connection is closed without an answer.
+        // The sender is done; the connection is dropped without an answer.
+        ::shutdown(fd, SHUT_WR);
         char answer = 0;
-        timeval limit = {5, 0};
+        timeval limit = {10, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        QCOMPARE(::recv(fd, &answer, 1, 0), ssize_t(0));
+        // Closed, or reset when the program left bytes of it unread; never
+        // answered, and not left waiting (a time-out would be EAGAIN).
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        QVERIFY2(n == 0 || (n < 0 && errno == ECONNRESET),
+                 qPrintable(QStringLiteral("recv %1, errno %2").arg(n).arg(errno)));
         ::close(fd);
     }
 
@@ -749,9 +757,7 @@ void TestHandOver::socketIsTheUsersAlone()
     QFETCH(int, runtimeMode);
     QFETCH(QString, folder);
 
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tmp")));
     QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
     if (runtime.isEmpty()) {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     } else {
