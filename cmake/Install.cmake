@@ -142,6 +142,9 @@ libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.
 libxcb1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
+# The Wayland platform plugin: without it Qt falls back to X11 (Xwayland)
+# under a Wayland desktop, where the window cannot take the activation token.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 # cpack on its own builds the Debian package too.
 set(CPACK_GENERATOR DEB)

@@ -208,8 +208,14 @@ QString HtmlTitleFor(const QString &path)
 
 QByteArray ReadWholeFile(const QString &path)
 {
+    return ReadWholeFile(QFile::encodeName(path));
+}
+
+QByteArray ReadWholeFile(const QByteArray &nativePath)
+{
+    const QString path = QFile::decodeName(nativePath);
     QByteArray bytes;
-    const int error = ReadFileBytes(path, bytes, MaxOpenFileSize);
+    const int error = ReadFileBytes(nativePath, bytes, MaxOpenFileSize);
     if (error == EINVAL)
         throw AppError(QStringLiteral("Cannot read %1: Not a regular file").arg(path));
     if (error == EFBIG)

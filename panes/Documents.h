@@ -50,4 +50,8 @@ inline constexpr qint64 MaxOpenFileSize = 2 * 1024 * 1024;
 // the room reserved first; should that rewrite fail half-way and the former
 // bytes not go back either, the failure says the file may be incomplete.
 QByteArray ReadWholeFile(const QString &path);
+// The same for a path as the system has it: a name that is not valid in the
+// locale's encoding is opened by its bytes, and shown in failures with the
+// bytes that do not decode replaced.
+QByteArray ReadWholeFile(const QByteArray &nativePath);
 void WriteWholeFile(const QString &path, const QByteArray &bytes);

@@ -92,8 +92,13 @@ int rewriteInPlace(const QByteArray &path, const QByteArray &content, bool owner
 
 int ReadFileBytes(const QString &path, QByteArray &out, qint64 limit)
 {
+    return ReadFileBytes(QFile::encodeName(path), out, limit);
+}
+
+int ReadFileBytes(const QByteArray &nativePath, QByteArray &out, qint64 limit)
+{
     // Without blocking, so that a named pipe cannot hold the caller at open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
     struct stat status = {};

@@ -36,3 +36,6 @@ unsigned DefaultNewFileMode();
 // pipe, a device), EFBIG for a file of more than `limit` bytes (when `limit`
 // is not negative).
 int ReadFileBytes(const QString &path, QByteArray &out, qint64 limit = -1);
+// The same for a path as the system has it (any bytes, not necessarily valid
+// in the locale's encoding).
+int ReadFileBytes(const QByteArray &nativePath, QByteArray &out, qint64 limit = -1);

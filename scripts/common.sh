@@ -3,10 +3,10 @@
 
 LEXORVIA_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libxcb1-dev
-  xvfb xauth openbox x11-utils xdotool
+  xvfb xauth openbox x11-utils xdotool weston qt6-wayland
   fonts-liberation2 fonts-wine
   poppler-utils
   lintian desktop-file-utils

@@ -792,6 +792,41 @@ void TfrmMain::OpenIntoSource(const QString &path)
     m_keepSourceOnActivation = true;
 }
 
+void TfrmMain::OpenIntoSource(const QByteArray &nativePath)
+{
+    AppendFileText(E1, DecodeTextFile(ReadWholeFile(nativePath)), *m_style);
+    m_keepSourceOnActivation = true;
+}
+
+void TfrmMain::TranslateWhenFree(const QString &text)
+{
+    m_waitingText = text;
+    translateWaitingText();
+}
+
+void TfrmMain::translateWaitingText()
+{
+    if (!m_waitingText)
+        return;
+    if (m_run->inFlight() || QApplication::activeModalWidget()) {
+        if (!m_waitingTimer) {
+            m_waitingTimer = new QTimer(this);
+            m_waitingTimer->setInterval(50);
+            m_waitingTimer->setSingleShot(true);
+            connect(m_waitingTimer, &QTimer::timeout, this, [this] { translateWaitingText(); });
+        }
+        m_waitingTimer->start();
+        return;
+    }
+    const QString text = *std::exchange(m_waitingText, std::nullopt);
+    // The activation that brings the window to the front keeps this text, as
+    // it keeps a file opened from outside.
+    if (!isActiveWindow())
+        m_keepSourceOnActivation = true;
+    SetPaneText(0, text);
+    ErrorDisplay::run([this] { StartTranslation(); });
+}
+
 void TfrmMain::btnSaveClick(int tag)
 {
     if (tag != 0 && tag != 1)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Button;
 class PopupMenu;
@@ -22,6 +23,7 @@ class QLabel;
 class QRadioButton;
 class QStatusBar;
 class QTextEdit;
+class QTimer;
 class SpeedButton;
 class TRVStyle;
 class TRichView;
@@ -50,6 +52,16 @@ public:
     // files named when the program starts: the activation that follows keeps
     // them in the pane instead of pasting the clipboard over them.
     void OpenIntoSource(const QString &path);
+    // The same for a path as the system has it (a name that is not valid in
+    // the locale's encoding is opened by its bytes).
+    void OpenIntoSource(const QByteArray &nativePath);
+
+    // A text from outside (the clipboard, the selection) replaces the source
+    // pane as the Paste button does and is translated as Translate does. A
+    // translation under way is not interrupted, nor a dialog of the window:
+    // the text waits until they end (the latest text given, when several
+    // came meanwhile).
+    void TranslateWhenFree(const QString &text);
 
     const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }
@@ -185,6 +197,11 @@ private:
     bool m_activatePending = false;
     bool m_cameBack = false; // the pending activation came from another program
     bool m_keepSourceOnActivation = false;
+    // The text given to TranslateWhenFree that waits for its turn; the timer
+    // looks again while something is in its way.
+    void translateWaitingText();
+    std::optional<QString> m_waitingText;
+    QTimer *m_waitingTimer = nullptr;
     int m_checkingFromCode = 0;
     std::exception_ptr m_directionFailure;
 };

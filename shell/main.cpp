@@ -1,8 +1,10 @@
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpClient.h"
+#include "platform/SingleInstance.h"
 #include "settings/Params.h"
 #include "shell/ProxySettings.h"
+#include "shell/StartRequests.h"
 #include "shell/frm_Main.h"
 #include "translate/ServiceCheck.h"
 #include "translate/ServiceClients.h"
@@ -14,7 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #ifndef LEXORVIA_VERSION
 #error "LEXORVIA_VERSION must be defined by the build"
@@ -23,17 +28,51 @@
 namespace {
 
 // What the command line asks for. The options are read before the application
-// object exists, so --help and --version need no display.
+// object exists, so --help and --version need no display, and a start that
+// hands its request to the running program never opens one.
 struct CommandLine
 {
     enum class Action { Run, Help, Version, CheckService, Error };
     Action action = Action::Run;
-    QStringList files; // absolute paths, in the order given
+    StartRequest::Kind kind = StartRequest::Kind::Show;
+    QList<QByteArray> files; // absolute paths as the system has them, in the order given
     QString error;
 };
 
+// The path of a file named on the command line, made absolute from the
+// working folder and without "." and ".." steps, byte for byte: a name need
+// not be valid in the locale's encoding. Empty when the working folder is
+// gone.
+QByteArray absoluteNativePath(const QByteArray &name)
+{
+    QByteArray path = name;
+    if (!path.startsWith('/')) {
+        QByteArray folder(4096, '\0');
+        while (!::getcwd(folder.data(), size_t(folder.size()))) {
+            if (errno != ERANGE)
+                return QByteArray();
+            folder.resize(folder.size() * 2);
+        }
+        path = QByteArray(folder.constData()) + '/' + name;
+    }
+    QList<QByteArray> steps;
+    for (const QByteArray &step : path.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!steps.isEmpty())
+                steps.removeLast();
+            continue;
+        }
+        steps.append(step);
+    }
+    return '/' + steps.join('/');
+}
+
 // Options start with '-' up to a lone "--"; every other argument is a file.
-// The first option decides: help, version, or an error for anything unknown.
+// The first option decides: help, version, a translation of the clipboard or
+// the selection (which takes no other argument), or an error for anything
+// unknown.
 CommandLine parseCommandLine(int argc, char **argv)
 {
     CommandLine line;
@@ -49,9 +88,17 @@ CommandLine parseCommandLine(int argc, char **argv)
                 line.action = CommandLine::Action::Version;
             } else if (arg == QLatin1String("--check-service")) {
                 line.action = CommandLine::Action::CheckService;
-                if (i + 1 < argc) {
+                if (argc != 2) {
                     line.action = CommandLine::Action::Error;
-                    line.error = QStringLiteral("--check-service takes no file");
+                    line.error = QStringLiteral("%1 takes no other argument").arg(arg);
+                }
+            } else if (arg == QLatin1String("--translate-clipboard") || arg == QLatin1String("--translate-selection")) {
+                if (argc != 2) {
+                    line.action = CommandLine::Action::Error;
+                    line.error = QStringLiteral("%1 takes no other argument").arg(arg);
+                } else {
+                    line.kind = arg == QLatin1String("--translate-clipboard") ? StartRequest::Kind::TranslateClipboard
+                                                                              : StartRequest::Kind::TranslateSelection;
                 }
             } else {
                 line.action = CommandLine::Action::Error;
@@ -63,7 +110,14 @@ CommandLine parseCommandLine(int argc, char **argv)
             line.error = QStringLiteral("an empty file name");
             return line;
         } else {
-            line.files << QFileInfo(arg).absoluteFilePath();
+            const QByteArray path = absoluteNativePath(QByteArray(argv[i]));
+            if (path.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("the working folder cannot be read: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return line;
+            }
+            line.files << path;
         }
     }
     return line;
@@ -84,10 +138,14 @@ void printHelp()
 {
     const QString text =
         QStringLiteral("Usage: lexorvia [FILE...]\n"
+                       "       lexorvia --translate-clipboard | --translate-selection\n"
                        "       lexorvia --check-service\n"
                        "       lexorvia --help | --version\n"
                        "\n"
                        "Lexorvia translates text between English and Vietnamese.\n"
+                       "\n"
+                       "One window serves each user: when Lexorvia already runs, a new start hands its\n"
+                       "files or its translation over to that window, brings it to the front and ends.\n"
                        "\n"
                        "Each FILE is opened into the upper pane when the window comes up, in the\n"
                        "order given, as the Open button opens a file: added as one new paragraph,\n"
@@ -96,12 +154,17 @@ void printHelp()
                        "the next one is opened all the same.\n"
                        "\n"
                        "Options:\n"
+                       "  -h, --help           print this help and exit\n"
+                       "      --version        print the version and exit\n"
+                       "      --translate-clipboard\n"
+                       "                       put the clipboard's text into the upper pane and translate it\n"
+                       "      --translate-selection\n"
+                       "                       the same with the text selected last in any program (the\n"
+                       "                       primary selection; the clipboard where there is none)\n"
                        "      --check-service  ask the translation service with each client value of\n"
                        "                       the settings (Client in [Connection]) whether it\n"
                        "                       translates, one line per value; exit 0 when one\n"
                        "                       works, 1 when none does (no window is opened)\n"
-                       "  -h, --help           print this help and exit\n"
-                       "      --version        print the version and exit\n"
                        "      --               end of the options: every later argument is a FILE\n"
                        "\n"
                        "Settings: %1 is kept in $XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when\n"
@@ -166,14 +229,37 @@ int main(int argc, char *argv[])
         break;
     }
 
+    StartRequest request;
+    request.kind = line.kind;
+    request.files = line.files;
+    request.activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    request.startupId = qgetenv("DESKTOP_STARTUP_ID");
+    SingleInstance instance;
+    QString message;
+    switch (instance.start(request, &message)) {
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        std::fprintf(stderr, "lexorvia: %s\n", message.toLocal8Bit().constData());
+        return 1;
+    case SingleInstance::Outcome::Alone:
+        std::fprintf(stderr, "lexorvia: %s; later starts will open windows of their own\n",
+                     message.toLocal8Bit().constData());
+        break;
+    case SingleInstance::Outcome::First:
+        break;
+    }
+
     // The toolkit gets no arguments of its own: they are all file names here
     // (its settings come from the QT_* environment variables instead).
     int toolkitArgc = 1;
     char *toolkitArgv[] = {argv[0], nullptr};
     Application app(toolkitArgc, toolkitArgv);
     TfrmMain window;
+    QObject::connect(&instance, &SingleInstance::requested, &window,
+                     [&window](const StartRequest &later) { ApplyStartRequest(window, later, false); });
     window.show();
-    for (const QString &file : line.files)
-        ErrorDisplay::run([&] { window.OpenIntoSource(file); });
+    ApplyStartRequest(window, request, true);
+    instance.serve();
     return app.exec();
 }

@@ -93,8 +93,10 @@ fi
 
 desktop=$prefix/share/applications/lexorvia.desktop
 if [[ -f $desktop ]]; then
-  exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  # entry KEY [GROUP]: a key of the entry's main group, or of another group.
+  entry() { sed -n "/^\[${2:-Desktop Entry}\]\$/,/^\[/s/^$1=//p" "$desktop"; }
+  exec_line=$(entry Exec)
+  icon=$(entry Icon)
   [[ ${exec_line%% *} == lexorvia && -e $prefix/bin/${exec_line%% *} ]] \
     || fail "the desktop entry's Exec ($exec_line) is not the installed bin/lexorvia"
   [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] \
@@ -104,7 +106,16 @@ if [[ -f $desktop ]]; then
   [[ $exec_line == 'lexorvia %F' ]] || fail "the desktop entry's Exec ($exec_line) takes no files (lexorvia %F)"
   mime=$(sed -n 's/^MimeType=//p' "$desktop")
   [[ ";$mime" == *';text/plain;'* ]] || fail "the desktop entry's MimeType ($mime) lacks text/plain"
-  pass "desktop entry, Exec=$exec_line Icon=$icon"
+  # The desktop lists the translations beside the launcher.
+  [[ $(entry Actions) == 'translate-clipboard;translate-selection;' ]] \
+    || fail "the desktop entry's Actions ($(entry Actions)) are not translate-clipboard;translate-selection;"
+  for action in 'clipboard:the clipboard' 'selection:the selection'; do
+    group="Desktop Action translate-${action%%:*}"
+    [[ $(entry Name "$group") == "Translate ${action#*:}" ]] || fail "[$group] is not named 'Translate ${action#*:}'"
+    [[ $(entry Exec "$group") == "lexorvia --translate-${action%%:*}" ]] \
+      || fail "[$group] does not run 'lexorvia --translate-${action%%:*}'"
+  done
+  pass "desktop entry, Exec=$exec_line Icon=$icon Actions=$(entry Actions)"
 else
   fail "share/applications/lexorvia.desktop is missing"
 fi

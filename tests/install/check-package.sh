@@ -46,6 +46,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libqt6widgets6 libcurl4 qt6-qpa-plugins ca-certificates; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+# Under a Wayland desktop the window is a Wayland one.
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] \
+  || fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
 mkdir "$tmp/control"
 dpkg-deb -e "$deb" "$tmp/control"
 scripts=0

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,10 +29,11 @@ struct Run
 
 // Runs the program with the arguments in `folder` and a private home; the
 // environment decides whether it may open a window at all.
-Run runProgram(const QStringList &arguments, const QString &folder, const QProcessEnvironment &environment)
+Run runProgram(const QStringList &arguments, const QString &folder, const QProcessEnvironment &environment,
+               const QString &program = Program)
 {
     QProcess process;
-    process.setProgram(Program);
+    process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.setProcessEnvironment(environment);
@@ -68,6 +73,19 @@ class TestCommandLine : public QObject
 
     QTemporaryDir m_dir;
 
+    // Offscreen, with the probe, which reports what the window shows.
+    QProcessEnvironment withProbe() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), Probe);
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath("runtime"));
+        return environment;
+    }
+    static QStringList probeReports(const Run &run);
+    static QStringList expectedReports(const QString &source, const QStringList &boxes);
+
     // No display of any kind: a program that tried to open a window here
     // would fail to start its toolkit and abort.
     QProcessEnvironment withoutDisplay() const
@@ -78,6 +96,7 @@ class TestCommandLine : public QObject
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("HOME"), m_dir.filePath("home"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath("config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath("runtime"));
         return environment;
     }
 
@@ -86,6 +105,11 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkpath("home"));
+        // A runtime folder of this test's own: a window of another test or
+        // of the user's is never handed these starts.
+        QVERIFY(QDir(m_dir.path()).mkpath("runtime"));
+        QVERIFY(
+            QFile::setPermissions(m_dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFileInfo(Program).isExecutable());
     }
 
@@ -95,6 +119,7 @@ private slots:
     void badArguments();
     void filesOpenAtStart_data();
     void filesOpenAtStart();
+    void nameNotInTheLocaleEncoding();
 };
 
 void TestCommandLine::information_data()
@@ -105,10 +130,13 @@ void TestCommandLine::information_data()
     const QString settings = QFileInfo(Program).absolutePath() + QStringLiteral("/Zudadir2Evidivezav.ini");
     const QStringList help = {
         "Usage: lexorvia [FILE...]",
+        "       lexorvia --translate-clipboard | --translate-selection",
         "       lexorvia --check-service",
-        "      --check-service  ask the translation service with each client value of",
         "  -h, --help           print this help and exit",
         "      --version        print the version and exit",
+        "      --translate-clipboard",
+        "      --translate-selection",
+        "      --check-service  ask the translation service with each client value of",
         "Settings: Zudadir2Evidivezav.ini is kept in $XDG_CONFIG_HOME/Lexorvia/ (~/.config/Lexorvia/ when",
         "XDG_CONFIG_HOME is not set) by an installed copy; a copy run from its build folder keeps",
         "it beside the program when that folder is writable.",
@@ -155,6 +183,12 @@ void TestCommandLine::badArguments_data()
     QTest::newRow("after a file") << QStringList{"a.txt", "--verison"} << "lexorvia: unknown option '--verison'";
     QTest::newRow("a lone dash") << QStringList{"-"} << "lexorvia: unknown option '-'";
     QTest::newRow("an empty name") << QStringList{""} << "lexorvia: an empty file name";
+    QTest::newRow("a translation with a file")
+        << QStringList{"--translate-clipboard", "a.txt"} << "lexorvia: --translate-clipboard takes no other argument";
+    QTest::newRow("a file with a translation")
+        << QStringList{"a.txt", "--translate-selection"} << "lexorvia: --translate-selection takes no other argument";
+    QTest::newRow("two translations") << QStringList{"--translate-selection", "--translate-clipboard"}
+                                      << "lexorvia: --translate-selection takes no other argument";
 }
 
 void TestCommandLine::badArguments()
@@ -208,24 +242,50 @@ void TestCommandLine::filesOpenAtStart()
     writeFile(m_dir.filePath("-dash.txt"), QByteArray("dash\nversion"));
     QVERIFY(QDir(m_dir.path()).mkpath("folder"));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), Probe);
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
-    const Run run = runProgram(arguments, m_dir.path(), environment);
+    const Run run = runProgram(arguments, m_dir.path(), withProbe());
     QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err)));
+    QCOMPARE(probeReports(run), expectedReports(source, boxes));
+}
 
+// A name as the system has it, in no encoding of the locale's: the file is
+// opened by its bytes.
+void TestCommandLine::nameNotInTheLocaleEncoding()
+{
+    // Written by its bytes: a QString name would become valid UTF-8.
+    const QByteArray native = QFile::encodeName(m_dir.path()) + "/caf\xe9.txt";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray text = QString::fromUtf8("Xin chào").toUtf8();
+    QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+    ::close(fd);
+    const auto removeNative = qScopeGuard([native] { ::unlink(native.constData()); });
+
+    // QProcess hands arguments over in the locale's encoding; the shell
+    // passes the bytes.
+    const Run run = runProgram({"-c", "exec \"$0\" \"$(printf 'caf\\351.txt')\"", Program}, m_dir.path(), withProbe(),
+                               QStringLiteral("/bin/sh"));
+    QVERIFY2(run.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err)));
+    QCOMPARE(probeReports(run), expectedReports(QString::fromUtf8("Xin chào"), {}));
+}
+
+QStringList TestCommandLine::probeReports(const Run &run)
+{
     QStringList reports;
     const QString prefix = QStringLiteral("cmdline-probe: ");
     for (const QString &line : run.err.split(QLatin1Char('\n'))) {
         if (line.startsWith(prefix))
             reports << line.mid(prefix.size());
     }
+    return reports;
+}
+
+QStringList TestCommandLine::expectedReports(const QString &source, const QStringList &boxes)
+{
     QStringList expected;
     for (const QString &box : boxes)
         expected << QStringLiteral("box: ") + box;
     expected << QStringLiteral("source: ") + QString(source).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    QCOMPARE(reports, expected);
+    return expected;
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

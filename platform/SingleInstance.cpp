@@ -1,0 +1,440 @@
+#include "platform/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A message: the magic, the payload's length (4 bytes, big-endian), the
+// payload. The magic names the format's version.
+constexpr char Magic[4] = {'L', 'X', 'V', '1'};
+constexpr qsizetype HeaderBytes = 8;
+// The answer to a request taken.
+constexpr char Accepted = 'A';
+// A connection that has not sent its whole request by then is dropped.
+constexpr int ReadTimeoutMs = 5000;
+// A token or id longer than this is no token.
+constexpr qsizetype MaxTokenBytes = 4096;
+
+void appendNumber(QByteArray &out, quint32 value)
+{
+    out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+}
+
+void appendField(QByteArray &out, const QByteArray &bytes)
+{
+    appendNumber(out, quint32(bytes.size()));
+    out.append(bytes);
+}
+
+quint32 numberAt(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return quint32(quint8(bytes[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// Reads a payload from the front, refusing anything out of bounds.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    bool number(quint32 &value)
+    {
+        if (m_bytes.size() - m_at < 4)
+            return false;
+        value = numberAt(m_bytes, m_at);
+        m_at += 4;
+        return true;
+    }
+    bool field(QByteArray &value, qsizetype limit)
+    {
+        quint32 size = 0;
+        if (!number(size) || size > quint32(limit) || qsizetype(size) > m_bytes.size() - m_at)
+            return false;
+        value = m_bytes.mid(m_at, size);
+        m_at += size;
+        return !value.contains('\0');
+    }
+    bool byte(quint8 &value)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        value = quint8(m_bytes[m_at++]);
+        return true;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    qsizetype remaining() const { return m_bytes.size() - m_at; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_at = 0;
+};
+
+// A folder that is ours and closed to everyone else.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat status = {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid()
+           && (status.st_mode & 077) == 0;
+}
+
+bool fillAddress(sockaddr_un &address, const QByteArray &path)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Milliseconds left of a deadline, never negative.
+int remainingMs(const QElapsedTimer &timer, int timeoutMs)
+{
+    return int(std::max<qint64>(0, timeoutMs - timer.elapsed()));
+}
+
+} // namespace
+
+QByteArray StartRequest::encode() const
+{
+    QByteArray payload;
+    payload.append(char(kind));
+    appendNumber(payload, quint32(files.size()));
+    for (const QByteArray &file : files)
+        appendField(payload, file);
+    appendField(payload, activationToken);
+    appendField(payload, startupId);
+    QByteArray message(Magic, sizeof Magic);
+    appendNumber(message, quint32(payload.size()));
+    return message + payload;
+}
+
+std::optional<StartRequest> StartRequest::decode(const QByteArray &payload)
+{
+    Reader reader(payload);
+    StartRequest request;
+    quint8 kind = 0;
+    quint32 count = 0;
+    if (!reader.byte(kind) || kind > quint8(Kind::TranslateSelection) || !reader.number(count))
+        return std::nullopt;
+    request.kind = Kind(kind);
+    // Each file takes at least its length and one byte.
+    if (count > quint32(reader.remaining() / 5) || (count > 0 && request.kind != Kind::Show))
+        return std::nullopt;
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray file;
+        if (!reader.field(file, payload.size()) || !file.startsWith('/'))
+            return std::nullopt;
+        request.files.append(file);
+    }
+    if (!reader.field(request.activationToken, MaxTokenBytes) || !reader.field(request.startupId, MaxTokenBytes)
+        || !reader.atEnd())
+        return std::nullopt;
+    return request;
+}
+
+struct SingleInstance::Connection
+{
+    QSocketNotifier *notifier = nullptr;
+    QTimer *timer = nullptr;
+    QByteArray buffer;
+};
+
+QByteArray SingleInstance::defaultFolder()
+{
+    // The session's runtime folder is the user's own (the system makes it so);
+    // it is checked all the same, and a folder whose socket path would not fit
+    // an address is not taken.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
+        const QByteArray folder = runtime + "/lexorvia";
+        sockaddr_un address;
+        if (fillAddress(address, folder + "/socket.XXXXXXXXXX"))
+            return folder;
+    }
+    QByteArray temporary = qgetenv("TMPDIR");
+    if (!temporary.startsWith('/'))
+        temporary = "/tmp";
+    return temporary + "/lexorvia-" + QByteArray::number(::getuid());
+}
+
+SingleInstance::SingleInstance(QByteArray folder) : m_folder(std::move(folder)) {}
+
+SingleInstance::~SingleInstance()
+{
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        ::close(it.key());
+    m_connections.clear();
+    if (m_listenFd >= 0) {
+        // Still holding the lock: no later program has taken the socket's name.
+        ::unlink(socketPath().constData());
+        ::close(m_listenFd);
+    }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+QString SingleInstance::preparePrivateFolder() const
+{
+    if (::mkdir(m_folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("Cannot make %1: %2").arg(QString::fromLocal8Bit(m_folder), errnoText(errno));
+    if (!isPrivateFolder(m_folder))
+        return QStringLiteral("%1 is not a folder of this user's alone").arg(QString::fromLocal8Bit(m_folder));
+    return QString();
+}
+
+bool SingleInstance::takeLock()
+{
+    if (m_lockFd < 0) {
+        m_lockFd = ::open(lockPath().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0)
+            return false;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    return false;
+}
+
+bool SingleInstance::listenOn(QString *message)
+{
+    const QByteArray path = socketPath();
+    // Made under a name of its own, closed to others, then given its name, so
+    // the socket is never reachable with wider permissions. The lock is ours:
+    // a socket still there is a program's that has ended, and the new one
+    // takes its place.
+    const QByteArray making = path + '.' + QByteArray::number(::getpid());
+    sockaddr_un address;
+    int fd = -1;
+    const auto fail = [&](const char *step) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(making.constData());
+        *message =
+            QStringLiteral("Cannot %1 %2: %3").arg(QLatin1String(step), QString::fromLocal8Bit(path), errnoText(error));
+        return false;
+    };
+    if (!fillAddress(address, making)) {
+        errno = ENAMETOOLONG;
+        return fail("listen on");
+    }
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return fail("make");
+    ::unlink(making.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return fail("listen on");
+    if (::chmod(making.constData(), 0600) != 0 || ::listen(fd, 64) != 0
+        || ::rename(making.constData(), path.constData()) != 0)
+        return fail("listen on");
+    m_listenFd = fd;
+    return true;
+}
+
+SingleInstance::Outcome SingleInstance::start(const StartRequest &request, QString *message, int answerTimeoutMs)
+{
+    if (QString problem = preparePrivateFolder(); !problem.isEmpty()) {
+        *message = problem;
+        return Outcome::Alone;
+    }
+    if (takeLock())
+        return listenOn(message) ? Outcome::First : Outcome::Alone;
+    return handOver(request, message, answerTimeoutMs);
+}
+
+SingleInstance::Outcome SingleInstance::handOver(const StartRequest &request, QString *message, int answerTimeoutMs)
+{
+    const QByteArray bytes = request.encode();
+    if (bytes.size() - HeaderBytes > MaxMessageBytes) {
+        *message = QStringLiteral("the command line is too long to hand over to the running Lexorvia");
+        return Outcome::Failed;
+    }
+    sockaddr_un address;
+    if (!fillAddress(address, socketPath())) {
+        *message =
+            QStringLiteral("Cannot reach %1: %2").arg(QString::fromLocal8Bit(socketPath()), errnoText(ENAMETOOLONG));
+        return Outcome::Failed;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // The program holding the lock makes its socket at once; until it is
+    // there (or should the holder end meanwhile) this start tries again.
+    int fd = -1;
+    for (;;) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            *message = QStringLiteral("Cannot reach the running Lexorvia: %1").arg(errnoText(errno));
+            return Outcome::Failed;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            break;
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        if (takeLock())
+            return listenOn(message) ? Outcome::First : Outcome::Alone;
+        // EAGAIN: the listener's queue is full for the moment.
+        if ((error != ENOENT && error != ECONNREFUSED && error != EAGAIN) || timer.elapsed() > answerTimeoutMs) {
+            *message = QStringLiteral("Cannot reach the running Lexorvia: %1").arg(errnoText(error));
+            return Outcome::Failed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    const auto finish = [&](Outcome outcome, const QString &text) {
+        ::close(fd);
+        if (message)
+            *message = text;
+        return outcome;
+    };
+    const QString noAnswer = QStringLiteral("the running Lexorvia did not answer");
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        pollfd wait = {fd, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, remainingMs(timer, answerTimeoutMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return finish(Outcome::Failed, noAnswer);
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return finish(Outcome::Failed, noAnswer);
+        sent += n;
+    }
+    for (;;) {
+        pollfd wait = {fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, remainingMs(timer, answerTimeoutMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return finish(Outcome::Failed, noAnswer);
+        char answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n == 1 && answer == Accepted)
+            return finish(Outcome::HandedOver, QString());
+        return finish(Outcome::Failed, QStringLiteral("the running Lexorvia refused the request"));
+    }
+}
+
+void SingleInstance::serve()
+{
+    if (m_listenFd < 0 || m_listenNotifier)
+        return;
+    m_listenNotifier = new QSocketNotifier(qintptr(m_listenFd), QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+}
+
+void SingleInstance::acceptConnections()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: none left; anything else: the next one will tell
+        }
+        // Only this user's own starts are heard: the folder keeps others out,
+        // and the sender's identity is checked all the same.
+        ucred peer = {};
+        socklen_t size = sizeof peer;
+        if (m_connections.size() >= MaxConnections || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+            || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connection->timer = new QTimer(this);
+        connection->timer->setSingleShot(true);
+        connect(connection->notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        connect(connection->timer, &QTimer::timeout, this, [this, fd] { drop(fd); });
+        connection->timer->start(ReadTimeoutMs);
+        m_connections.insert(fd, connection);
+    }
+}
+
+void SingleInstance::readFrom(int fd)
+{
+    const auto found = m_connections.constFind(fd);
+    if (found == m_connections.constEnd())
+        return;
+    const std::shared_ptr<Connection> connection = *found;
+    QByteArray &buffer = connection->buffer;
+    char chunk[65536];
+    bool ended = false;
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        buffer.append(chunk, n);
+        // The header says how much follows; a sender may not send more.
+        if (buffer.size() >= HeaderBytes) {
+            const quint32 announced = numberAt(buffer, 4);
+            if (std::memcmp(buffer.constData(), Magic, sizeof Magic) != 0 || announced > quint32(MaxMessageBytes)
+                || buffer.size() > HeaderBytes + qsizetype(announced)) {
+                drop(fd);
+                return;
+            }
+        }
+    }
+    const bool complete = buffer.size() >= HeaderBytes && buffer.size() == HeaderBytes + qsizetype(numberAt(buffer, 4));
+    if (!complete) {
+        if (ended)
+            drop(fd);
+        return;
+    }
+    const std::optional<StartRequest> request = StartRequest::decode(buffer.mid(HeaderBytes));
+    if (request)
+        ::send(fd, &Accepted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    drop(fd);
+    if (!request)
+        return;
+    // Given once the sender has its answer and this read is over: what the
+    // window does with it (a message box, say) never holds a sender.
+    QMetaObject::invokeMethod(
+        this, [this, request = *request] { emit requested(request); }, Qt::QueuedConnection);
+}
+
+void SingleInstance::drop(int fd)
+{
+    const auto found = m_connections.constFind(fd);
+    if (found == m_connections.constEnd())
+        return;
+    const std::shared_ptr<Connection> connection = *found;
+    m_connections.erase(found);
+    connection->notifier->setEnabled(false);
+    connection->notifier->deleteLater();
+    connection->timer->stop();
+    connection->timer->deleteLater();
+    ::close(fd);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+class QTimer;
+
+// What a start of the program asks of the window: come to the front, open
+// files, or translate the clipboard or the primary selection.
+struct StartRequest
+{
+    enum class Kind : quint8 { Show = 0, TranslateClipboard = 1, TranslateSelection = 2 };
+
+    Kind kind = Kind::Show;
+    // Absolute paths as the system has them (any bytes but NUL), in the order
+    // given; only with Show.
+    QList<QByteArray> files;
+    // What the launcher gave the start for bringing a window to the front:
+    // the Wayland activation token (XDG_ACTIVATION_TOKEN) and the X11 startup
+    // notification id (DESKTOP_STARTUP_ID).
+    QByteArray activationToken;
+    QByteArray startupId;
+
+    // The message that carries a request over the socket, and back. decode()
+    // takes a message's whole payload and refuses anything that is not
+    // exactly one well-formed request.
+    QByteArray encode() const;
+    static std::optional<StartRequest> decode(const QByteArray &payload);
+};
+
+// One window per user. The first start of the program listens on a Unix
+// socket in a folder only the user can reach ($XDG_RUNTIME_DIR/lexorvia, or
+// lexorvia-UID in $TMPDIR or /tmp when XDG_RUNTIME_DIR is unset or is not the
+// user's alone); every later
+// start hands its request over through that socket and ends.
+//
+// Who is first is decided by a lock (flock) on a file beside the socket, held
+// for the life of the first program and released by the system when the
+// program ends in any way: a start that gets the lock is first and replaces
+// whatever socket is left there (a crashed program's), so two starts at the
+// same moment end with one listener, and a stale socket never stops a start.
+//
+// The socket speaks plain POSIX: a later start hands over before it has an
+// application object or a display, and the program links no network library
+// for it. The first program reads requests on the main thread, without ever
+// waiting for a sender: a connection from another user, a message that does
+// not parse or is larger than MaxMessageBytes, or one that does not arrive
+// within a few seconds is dropped and nothing else happens.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // A request's payload is at most this large (a command line of the
+    // system's largest length fits).
+    static constexpr qsizetype MaxMessageBytes = 4 * 1024 * 1024;
+    // Connections read at once; more are closed at once.
+    static constexpr int MaxConnections = 8;
+
+    // The folder of the socket and the lock for this user (not created here).
+    static QByteArray defaultFolder();
+
+    explicit SingleInstance(QByteArray folder = defaultFolder());
+    ~SingleInstance() override;
+
+    enum class Outcome {
+        First,      // this start is the window; serve() takes the later starts
+        HandedOver, // the running program took the request
+        Alone,      // no private folder for the socket: a window of its own (message says why)
+        Failed,     // the running program did not take the request (message says why)
+    };
+    // Decides, before the application object exists, whether this start is
+    // the window or hands the request over. Waits for the running program's
+    // answer up to answerTimeoutMs.
+    Outcome start(const StartRequest &request, QString *message, int answerTimeoutMs = 10000);
+
+    // Once the application object exists (First only): requests are read from
+    // then on and given by requested(), on the main thread, each after its
+    // sender has been answered.
+    void serve();
+
+    QByteArray socketPath() const { return m_folder + "/socket"; }
+    QByteArray lockPath() const { return m_folder + "/lock"; }
+
+signals:
+    void requested(const StartRequest &request);
+
+private:
+    struct Connection;
+
+    // The folder exists (made when missing), is ours, and no one else may
+    // enter it; empty when fine, else why not.
+    QString preparePrivateFolder() const;
+    bool takeLock();
+    bool listenOn(QString *message);
+    Outcome handOver(const StartRequest &request, QString *message, int answerTimeoutMs);
+
+    void acceptConnections();
+    void readFrom(int fd);
+    void drop(int fd);
+
+    QByteArray m_folder;
+    int m_lockFd = -1;
+    int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
+    QHash<int, std::shared_ptr<Connection>> m_connections;
+};

@@ -1,0 +1,128 @@
+// Loaded into the program (LD_PRELOAD) by tst_handover. It reports, one line
+// each on standard error starting with "handover-probe:", what a user would
+// see of the window: "ready" once the main window is up, the source and the
+// result pane's texts whenever they have changed ("source: ...",
+// "result: ..."), every message box (closed at once, as with OK), and the
+// window's activation ("active", "inactive"). Line breaks and backslashes in the texts are
+// escaped. A line "quit" on standard input closes the window as its close box
+// does.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString escaped(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+void report(const QString &line)
+{
+    std::fprintf(stderr, "handover-probe: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+class Probe : public QObject
+{
+public:
+    explicit Probe(QObject *parent) : QObject(parent)
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start();
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(input, &QSocketNotifier::activated, this, [this, input] { command(input); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_main && event->type() == QEvent::WindowActivate)
+            report(QStringLiteral("active"));
+        if (watched == m_main && event->type() == QEvent::WindowDeactivate)
+            report(QStringLiteral("inactive"));
+        return false;
+    }
+
+private:
+    void look()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                report(QStringLiteral("box: %1").arg(escaped(box->text())));
+                box->accept();
+            }
+        }
+        if (!m_main) {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("frmMain") && widget->isVisible()) {
+                    m_main = widget;
+                    m_main->installEventFilter(this);
+                    // Besides the regular look: each change of a pane's text
+                    // is seen, however soon the next one follows.
+                    for (const char *name : {"E1", "E2"}) {
+                        if (auto *pane = m_main->findChild<QTextEdit *>(QLatin1String(name)))
+                            connect(pane->document(), &QTextDocument::contentsChanged, this,
+                                    [this] { QTimer::singleShot(0, this, [this] { look(); }); });
+                    }
+                    report(QStringLiteral("ready"));
+                    if (m_main->isActiveWindow())
+                        report(QStringLiteral("active"));
+                }
+            }
+            if (!m_main)
+                return;
+        }
+        for (const auto &[name, last] : {std::pair{"E1", &m_source}, std::pair{"E2", &m_result}}) {
+            auto *pane = m_main->findChild<QTextEdit *>(QLatin1String(name));
+            const QString text = pane ? pane->toPlainText() : QString();
+            if (text != *last) {
+                *last = text;
+                report(QStringLiteral("%1: %2").arg(QLatin1String(name == QLatin1String("E1") ? "source" : "result"),
+                                                    escaped(text)));
+            }
+        }
+    }
+
+    void command(QSocketNotifier *input)
+    {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        m_input.append(chunk, n);
+        qsizetype end;
+        while ((end = m_input.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_input.left(end));
+            m_input.remove(0, end + 1);
+            if (line == QLatin1String("quit") && m_main)
+                m_main->close();
+        }
+    }
+
+    QTimer m_timer;
+    QWidget *m_main = nullptr;
+    QString m_source;
+    QString m_result;
+    QByteArray m_input;
+};
+
+void start()
+{
+    new Probe(qApp);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(start)
