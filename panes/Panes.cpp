@@ -313,6 +313,28 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
         pane->ensureCursorVisible();
 }
 
+// The document as HTML. Qt's HTML writer takes an object replacement
+// character (U+FFFC) for a picture and leaves out the run that holds it; the
+// panes hold no pictures, so each one is written as its character reference,
+// through a noncharacter the text does not hold standing in for it meanwhile.
+QString htmlOf(QTextDocument &document)
+{
+    const QString object(QChar::ObjectReplacementCharacter);
+    const QString raw = document.toRawText();
+    char16_t standIn = 0;
+    if (raw.contains(object)) {
+        for (char16_t c = 0xFDD2; c <= 0xFDEF && standIn == 0; ++c) {
+            if (!raw.contains(QChar(c)))
+                standIn = c;
+        }
+    }
+    if (standIn == 0)
+        return QTextDocumentFragment(&document).toHtml();
+    for (QTextCursor found = document.find(object); !found.isNull(); found = document.find(object, found))
+        found.insertText(QString(QChar(standIn)));
+    return QTextDocumentFragment(&document).toHtml().replace(QChar(standIn), QLatin1String("&#xFFFC;"));
+}
+
 } // namespace
 
 bool HasLongUnbrokenRun(QStringView text)
@@ -514,7 +536,7 @@ QString PaneRangeText(const QTextDocument &document, int from, int to)
         for (const QChar c : QStringView(text).mid(start - block.position(), end - start)) {
             if (c == QChar::LineSeparator)
                 result += QLatin1String("\r\n");
-            else if (c != QChar::ObjectReplacementCharacter) // a picture has no text
+            else
                 result += c;
         }
     }
@@ -542,9 +564,8 @@ QMimeData *SelectionMimeData(const QTextEdit *pane)
         }
         block = previous;
     }
-    const QTextDocumentFragment fragment(&joined);
-    data->setText(fragment.toPlainText());
-    data->setHtml(fragment.toHtml());
+    data->setText(QTextDocumentFragment(&joined).toPlainText());
+    data->setHtml(htmlOf(joined));
     return data;
 }
 

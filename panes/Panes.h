@@ -67,7 +67,8 @@ QList<qsizetype> BlockCuts(QStringView text);
 
 // The text of the document from one position to another: paragraphs and the
 // line breaks inside them as CR LF, a continued block joined to the one
-// before it without a break, pictures giving nothing. Nothing is trimmed.
+// before it without a break. Nothing is trimmed. The panes hold no pictures:
+// an object replacement character (U+FFFC) is the user's text like any other.
 QString PaneRangeText(const QTextDocument &document, int from, int to);
 
 // The text selected in a pane, as PaneRangeText gives it; empty without a

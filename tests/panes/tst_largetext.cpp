@@ -104,6 +104,8 @@ private slots:
     void typingDuringLayoutGoesAfterThePaste();
     void caretPlacedByTheUserStays();
     void largeFillIsOneUndoStep();
+    void openShowsTheStartOfTheFile_data();
+    void openShowsTheStartOfTheFile();
 };
 
 // A text replacing the source pane's (the Paste button, the automatic paste,
@@ -181,11 +183,12 @@ void TestLargeText::laidOutInSteps()
              qPrintable(QStringLiteral("%1 characters laid out in one go").arg(watch.largestStep())));
     QCOMPARE(PaneText(*pane->document()), expected);
     const int end = pane->document()->characterCount() - 1;
-    // The caret of a paste or of Open (which appends) ends after the new text
-    // once the layout has got there, and the pane shows it there. Replaced
-    // text is shown from its start; in the source pane the caret goes after
-    // it all the same, in the read-only result pane it stays at the start.
-    if (writer == "paste" || writer == "Open") {
+    // The caret of a paste ends after the new text once the layout has got
+    // there, and the pane shows it there. Replaced text, and a file opened
+    // into the empty pane, are shown from their start; in the source pane the
+    // caret goes after them all the same, in the read-only result pane it
+    // stays at the start.
+    if (writer == "paste") {
         QTRY_COMPARE(pane->textCursor().position(), end);
         QVERIFY(pane->viewport()->rect().intersects(pane->cursorRect()));
     } else {
@@ -244,6 +247,43 @@ void TestLargeText::largeFillIsOneUndoStep()
     QCOMPARE(PaneText(*pane.document()), QStringLiteral("typed"));
     pane.redo();
     QCOMPARE(PaneText(*pane.document()), TrimPaneEnds(large));
+}
+
+void TestLargeText::openShowsTheStartOfTheFile_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromStart");
+    const QString line = QStringLiteral("a line of the opened file\r\n");
+    const QString small = repeated(line, LazyLayoutLength / 2);
+    const QString large = repeated(line, 30'000);
+    QTest::newRow("small file into the empty pane") << QString() << small << true;
+    QTest::newRow("30 KB file into the empty pane") << QString() << large << true;
+    QTest::newRow("30 KB file after the pane's text") << QStringLiteral("held") << large << false;
+}
+
+// Open leaves the caret after the file when it was at the end of the pane. A
+// file opened into the empty pane is shown from its start meanwhile; one
+// added after text the pane held is shown where the caret went.
+void TestLargeText::openShowsTheStartOfTheFile()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, file);
+    QFETCH(bool, fromStart);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    FillPane(&pane, held, m_style);
+    pane.moveCursor(QTextCursor::End);
+    AppendFileText(&pane, file, m_style);
+    const int end = pane.document()->characterCount() - 1;
+    QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(pane), 60000);
+    QTRY_COMPARE(pane.textCursor().position(), end);
+    QTest::qWait(50);
+    if (fromStart)
+        QCOMPARE(pane.verticalScrollBar()->value(), 0);
+    else
+        QVERIFY(pane.viewport()->rect().intersects(pane.cursorRect()));
 }
 
 QTEST_MAIN(TestLargeText)
