@@ -127,7 +127,7 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
         }
     }
 
-    lines = WithoutFrameMarks(std::move(lines));
+    lines = GroupManyLines(WithoutFrameMarks(std::move(lines)));
     QTextDocument *document = pane->document();
     const QTextCharFormat format = style.charFormat(0);
     const LazyLayoutScope lazy(document, lines.size());
@@ -147,6 +147,8 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     cursor.insertText(lines, format);
     SplitLongBlocks(document, from, cursor.position());
     cursor.endEditBlock();
+    if (lazy.active())
+        ShowInSteps(document, from, cursor.position());
     // A caret at the end follows the appended text, once it is laid out. A
     // file that went into an empty pane is shown from its start all the same;
     // one added after other text is shown where the caret goes.
