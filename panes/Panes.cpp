@@ -41,7 +41,7 @@ public:
     {
         if (!m_timer.isActive() || position < m_at.position())
             m_at.setPosition(position);
-        m_timer.start(0, this);
+        m_timer.start(1, Qt::PreciseTimer, this);
     }
 
 protected:
@@ -68,29 +68,43 @@ private:
             m_timer.start(15, this);
             return;
         }
-        m_timer.start(0, this);
+        m_timer.start(1, Qt::PreciseTimer, this);
         const QScopedValueRollback<bool> revealing(t_revealing, true);
-        int laidOut = 0; // screen lines
-        while (block.isValid() && clock.elapsed() < StepwiseRevealMs && laidOut < StepwiseRevealLines) {
-            if (block.isVisible()) {
-                block = block.next();
-                continue;
-            }
-            // A lot of about MaxLinesPerBlock lines or MaxBlockLength
-            // characters, laid out in one go.
-            const QTextBlock first = block;
-            const int from = block.position();
-            int end = from;
-            qsizetype lines = 0;
-            while (block.isValid() && !block.isVisible() && lines < MaxLinesPerBlock && end - from < MaxBlockLength) {
-                block.setVisible(true);
-                lines += 1 + block.text().count(QChar::LineSeparator);
-                end = block.position() + block.length();
-                block = block.next();
-            }
+        while (block.isValid() && block.isVisible() && clock.elapsed() < StepwiseRevealMs)
+            block = block.next();
+        // One lot of blocks, laid out in one go: as many lines as the last
+        // lot's pace says fit in the time (the layout goes over all hidden
+        // blocks after a lot, so fewer, larger lots go faster).
+        const QTextBlock first = block;
+        const int from = block.position();
+        int end = from;
+        qsizetype lines = 0;
+        qsizetype characters = 0;
+        while (block.isValid() && !block.isVisible() && lines < m_lotLines && characters < m_lotCharacters) {
+            block.setVisible(true);
+            lines += 1 + block.text().count(QChar::LineSeparator);
+            characters += block.length();
+            end = block.position() + block.length();
+            block = block.next();
+        }
+        if (end > from) {
+            QElapsedTimer lot;
+            lot.start();
             m_document->markContentsDirty(from, qMin(end, m_document->characterCount()) - from);
+            int laidOut = 0; // screen lines
             for (QTextBlock shown = first; shown.isValid() && shown != block; shown = shown.next())
                 laidOut += shown.layout() ? shown.layout()->lineCount() : 0;
+            // The next lot: what takes StepwiseRevealMs at this pace, and
+            // gives at most StepwiseRevealLines screen lines.
+            const qint64 ms = qMax<qint64>(1, lot.elapsed());
+            qsizetype nextLines = lines * StepwiseRevealMs / ms;
+            qsizetype nextCharacters = characters * StepwiseRevealMs / ms;
+            if (laidOut > 0) {
+                nextLines = qMin(nextLines, lines * StepwiseRevealLines / laidOut);
+                nextCharacters = qMin(nextCharacters, characters * StepwiseRevealLines / laidOut);
+            }
+            m_lotLines = qBound(qsizetype(MaxLinesPerBlock), nextLines, qsizetype(StepwiseRevealLines));
+            m_lotCharacters = qBound(MaxBlockLength, nextCharacters, 16 * MaxBlockLength);
         }
         if (!block.isValid()) {
             m_timer.stop();
@@ -102,6 +116,9 @@ private:
     QTextDocument *m_document;
     QTextCursor m_at; // the first block that may be hidden
     QBasicTimer m_timer;
+    // The next lot: at most this many lines of text and characters.
+    qsizetype m_lotLines = MaxLinesPerBlock;
+    qsizetype m_lotCharacters = MaxBlockLength;
 };
 
 } // namespace
@@ -723,20 +740,40 @@ QString SelectedPaneText(const QTextEdit *pane)
     return PaneRangeText(*pane->document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
+namespace {
+
+// The text with each of its line breaks (as SplitLines takes them) written as
+// the one separator, in one pass: a text may have a million lines.
+QString withBreaksAs(const QString &text, QChar separator)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            continue; // the LF ends the line
+        out += c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ? separator : c;
+    }
+    return out;
+}
+
+} // namespace
+
 void FillPane(QTextEdit *pane, const QString &text, const TRVStyle &style)
 {
     // Lines become paragraphs; a final line break ends the last line instead
     // of starting an empty one.
-    QStringList lines = SplitLines(text);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    replaceContent(pane, lines.join(QChar::ParagraphSeparator), style);
+    QString paragraphs = withBreaksAs(text, QChar::ParagraphSeparator);
+    if (paragraphs.endsWith(QChar::ParagraphSeparator))
+        paragraphs.chop(1);
+    replaceContent(pane, paragraphs, style);
 }
 
 void ShowMessageInPane(QTextEdit *pane, const QString &text, const TRVStyle &style)
 {
     // One paragraph; its line breaks become breaks inside it.
-    replaceContent(pane, SplitLines(text).join(QChar::LineSeparator), style);
+    replaceContent(pane, withBreaksAs(text, QChar::LineSeparator), style);
 }
 
 void ClearPane(QTextEdit *pane, const TRVStyle &style)

@@ -57,9 +57,10 @@ QString GroupManyLines(QString text);
 // than one of words (the time goes by lines). A change laid out lazily
 // therefore shows its first block at once and hides the blocks after it
 // (QTextBlock::setVisible); the document's revealer shows them again in order,
-// a few blocks at a time, and lays each lot out at once, each time for at most
-// StepwiseRevealMs of the event loop or until StepwiseRevealLines screen lines
-// are laid out. Readers see every block, hidden or not.
+// a lot of blocks at a time, and lays each lot out at once: a lot is as large
+// as the pace of the last one says takes StepwiseRevealMs of the event loop
+// and gives at most StepwiseRevealLines screen lines (and at least one block).
+// Readers see every block, hidden or not.
 inline constexpr int StepwiseRevealMs = 20;
 inline constexpr int StepwiseRevealLines = 4096;
 
