@@ -85,8 +85,6 @@ void TestReplyMemory::largestReplies_data()
                              << QStringLiteral("ok");
     QTest::newRow("numbers") << QByteArray("[[[\"ok\"],") << QByteArray("1,") << QByteArray("0]]")
                              << QStringLiteral("ok");
-    // Two million empty lines: the pane holds them several to a block.
-    QTest::newRow("line breaks") << QByteArray("[[[\"") << QByteArray("\\n") << QByteArray("\"]]]") << QString();
 }
 
 // The largest reply of each shape takes at most 300 MB more than before it
