@@ -44,7 +44,7 @@ inline constexpr qsizetype LazyLayoutLength = 16384;
 // the text reads back the same, only its paragraphs are grouped (the HTML of
 // a saved or copied text breaks lines inside a paragraph there).
 inline constexpr qsizetype ManyLines = 4096;
-inline constexpr int MaxLinesPerBlock = 256;
+inline constexpr int MaxLinesPerBlock = 1024;
 
 // The text with its lines grouped as above when it has more than ManyLines
 // lines, else as it is. Lines end at U+2028 and U+2029; in the result, a line
