@@ -7,6 +7,11 @@
 //   bench_longruns <case>      cases: reply-x, reply-ab, reply-words, set-words, set-source-words,
 //                              open-ab, autopaste-x, paste-x, paste-words
 //
+// and texts of many lines: reply-lines (400,000 line breaks), open-lines
+// and paste-lines (a 1 MB file of 500,000 one-letter lines), set-lines (a
+// result of 1,000,000 lines) and paste-prose (50 MB of sentences, two to a
+// line).
+//
 // prints the time from the command until the pane shows the whole text laid
 // out, the longest time the event loop was held meanwhile, the peak resident
 // memory, the number of blocks the pane holds, and whether the pane gives back
@@ -18,6 +23,7 @@
 // the result pane's font and width, unbroken and in words (the basis of the
 // block length the panes cut long paragraphs into).
 #include "common.h"
+#include "panes/Panes.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
@@ -100,8 +106,8 @@ int main(int argc, char **argv)
 {
     if (argc != 2) {
         std::fprintf(stderr,
-                     "usage: %s reply-x|reply-ab|reply-words|set-words|set-source-words|open-ab|autopaste-x|paste-x"
-                     "|blocks\n",
+                     "usage: %s reply-x|reply-ab|reply-words|reply-lines|set-words|set-source-words|set-lines|open-ab"
+                     "|open-lines|autopaste-x|paste-x|paste-words|paste-lines|paste-prose|blocks\n",
                      argv[0]);
         return 2;
     }
@@ -126,25 +132,31 @@ int main(int argc, char **argv)
     QString text;
     QTextEdit *pane = result;
     std::function<void()> command;
+    const QString oneLetterLines = bench::filled(QStringLiteral("a\n"), 1000000);
     if (which.startsWith("reply-")) {
         if (which == "reply-x")
             text = QString(629146, u'x');
         else if (which == "reply-ab")
             text = bench::filled(QStringLiteral("ab"), 2000000);
+        else if (which == "reply-lines")
+            text = "a" + QString(400000, u'\n') + "b";
         else
             text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
         server.setDefaultReply(TestServer::Reply::text(replyOf(text, which == "reply-x" ? text.size() : 1000)));
         window.SetPaneText(0, QStringLiteral("hello"));
         auto *translate = window.findChild<QAbstractButton *>(QStringLiteral("btnTrans"));
         command = [translate] { translate->click(); };
+    } else if (which == "set-lines") {
+        text = bench::filled(QStringLiteral("a\n"), 2000000);
+        command = [&window, &text] { window.SetPaneText(1, text); };
     } else if (which == "set-words" || which == "set-source-words") {
         // The pane alone: the text of a reply shown without the request.
         text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
         if (which == "set-source-words")
             pane = source;
         command = [&window, &text, pane, source] { window.SetPaneText(pane == source ? 0 : 1, text); };
-    } else if (which == "open-ab") {
-        text = bench::filled(QStringLiteral("ab"), 1800000);
+    } else if (which == "open-ab" || which == "open-lines") {
+        text = which == "open-lines" ? oneLetterLines : bench::filled(QStringLiteral("ab"), 1800000);
         const QString path = dir.filePath(QStringLiteral("ab.txt"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size())
@@ -154,10 +166,17 @@ int main(int argc, char **argv)
         pane = source;
         auto *open = window.findChild<QAbstractButton *>(QStringLiteral("btnOpen"));
         command = [open] { open->click(); };
-    } else if (which == "autopaste-x" || which == "paste-x" || which == "paste-words") {
-        text = which == "paste-words"
-                   ? bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000)
-                   : QString(300000, u'x');
+    } else if (which == "autopaste-x" || which.startsWith("paste-")) {
+        if (which == "paste-words")
+            text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
+        else if (which == "paste-lines")
+            text = oneLetterLines;
+        else if (which == "paste-prose")
+            text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. A wizard's job is to "
+                                                "vex chumps quickly in fog.\n"),
+                                 50000000);
+        else
+            text = QString(300000, u'x');
         QGuiApplication::clipboard()->setText(text);
         pane = source;
         if (which == "autopaste-x")
@@ -176,11 +195,15 @@ int main(int argc, char **argv)
     // the longest time it was held.
     QElapsedTimer clock;
     qint64 lastTick = 0, longest = 0;
+    double longestAt = 0, commandMs = 0; // when the longest hold ended; the command's own event
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
+        if (now - lastTick > longest) {
+            longest = now - lastTick;
+            longestAt = double(now) / 1e6;
+        }
         lastTick = now;
     });
     double shown = -1, stableSince = -1;
@@ -188,9 +211,10 @@ int main(int argc, char **argv)
     int steady = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        // Shown: the pane holds the text (plus what it held), laid out to its
+        // Shown: the pane holds the text (plus what it held; a final line
+        // break ends the last line instead of adding one), laid out to its
         // end, and its size has stopped changing (no layout left to do).
-        if (pane->document()->characterCount() <= text.size() || !laidOut(pane))
+        if (pane->document()->characterCount() < text.size() || !laidOut(pane))
             return;
         const QSizeF size = pane->document()->documentLayout()->documentSize();
         if (size != lastSize || stableSince < 0) {
@@ -210,18 +234,20 @@ int main(int argc, char **argv)
         clock.restart();
         lastTick = 0;
         command();
+        commandMs = double(clock.nsecsElapsed()) / 1e6;
     });
     QCoreApplication::exec();
     ticker.stop();
 
+    // The pane gives line breaks as CR LF and trims the ends.
     const QString back = window.GetPaneText(pane == source ? 0 : 1);
-    const bool exact = back == text;
+    const bool exact = back == TrimPaneEnds(QString(text).replace(u'\n', QLatin1String("\r\n")));
     double now = 0, peak = 0;
     bench::residentMiB(now, peak);
-    std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms  peak RSS %6.1f MiB  "
-                "wrap %s  %5d blocks  text %s\n",
-                which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, peak,
-                pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word", pane->document()->blockCount(),
-                exact ? "exact" : "CHANGED");
+    std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms (until %.0f ms; the "
+                "command %.0f ms)  peak RSS %6.1f MiB  wrap %s  %5d blocks  text %s\n",
+                which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, longestAt,
+                commandMs, peak, pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
+                pane->document()->blockCount(), exact ? "exact" : "CHANGED");
     return exact ? 0 : 1;
 }

@@ -111,12 +111,13 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
         }
     }
 
-    lines = WithoutFrameMarks(std::move(lines));
+    lines = GroupManyLines(WithoutFrameMarks(std::move(lines)));
     QTextDocument *document = pane->document();
     const QTextCharFormat format = style.charFormat(0);
     const LazyLayoutScope lazy(document, lines.size());
     const int end = document->characterCount() - 1;
     const bool caretAtEnd = pane->textCursor().position() == end;
+    const bool wasEmpty = document->isEmpty();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
@@ -130,10 +131,14 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     cursor.insertText(lines, format);
     SplitLongBlocks(document, from, cursor.position());
     cursor.endEditBlock();
-    // A caret at the end follows the appended text, once it is laid out.
+    if (lazy.active())
+        ShowInSteps(document, from, cursor.position());
+    // A caret at the end follows the appended text, once it is laid out. A
+    // file that went into an empty pane is shown from its start all the same;
+    // one added after other text is shown where the caret goes.
     auto *editor = qobject_cast<TRichViewEdit *>(pane);
     if (lazy.active() && caretAtEnd && editor)
-        editor->placeCaretLater(cursor, end);
+        editor->placeCaretLater(cursor, end, !wasEmpty);
 }
 
 QByteArray DocumentAsText(const QTextDocument &document)
@@ -165,8 +170,7 @@ QByteArray DocumentAsHtml(const QTextDocument &document, const QString &title, c
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            QString text = fragment.text();
-            text.remove(QChar::ObjectReplacementCharacter);
+            const QString text = fragment.text();
             if (text.isEmpty())
                 continue;
             empty = false;

@@ -18,7 +18,8 @@ QString DecodeTextFile(const QByteArray &bytes);
 // Appends text read from a file to the end of the pane, after what it holds:
 // the text becomes one new paragraph whose lines (ended by CR LF, LF CR, CR,
 // LF or a form feed; a final break gives a final empty line) are lines inside
-// that paragraph, in the plain styles.
+// that paragraph, in the plain styles. A caret at the end of the pane goes
+// after the text; a pane that held nothing shows the text from its start.
 void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style);
 
 // The pane's document as a text file: UTF-16 LE with its byte-order mark, the

@@ -2,7 +2,9 @@
 
 #include "panes/RichStyle.h"
 
+#include <QBasicTimer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,6 +17,155 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+
+namespace {
+
+// Set while the revealer lays out blocks it shows again: their text is not
+// new, so nothing that watches the text for changes needs to look.
+thread_local bool t_revealing = false;
+
+// Shows a document's hidden blocks again, from the top down (see
+// ShowInSteps). One per document, its child.
+class StepwiseReveal : public QObject
+{
+public:
+    explicit StepwiseReveal(QTextDocument *document) : QObject(document), m_document(document), m_at(document)
+    {
+        setObjectName(name());
+    }
+
+    static QString name() { return QStringLiteral("StepwiseReveal"); }
+
+    // Hidden blocks wait from the position on (and where they waited before).
+    void revealFrom(int position)
+    {
+        if (!m_timer.isActive() || position < m_at.position())
+            m_at.setPosition(position);
+        m_timer.start(1, Qt::PreciseTimer, this);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId()) {
+            QObject::timerEvent(event);
+            return;
+        }
+        step();
+    }
+
+private:
+    void step()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTextBlock block = m_document->findBlock(m_at.position());
+        // The layout's first layout of the document goes from the top in its
+        // own steps; laying out a block below where it has got to would have
+        // it lay out all before at once. Wait for it.
+        const QTextBlock before = block.previous();
+        if (before.isValid() && before.isVisible() && (!before.layout() || before.layout()->lineCount() == 0)) {
+            m_timer.start(15, this);
+            return;
+        }
+        m_timer.start(1, Qt::PreciseTimer, this);
+        const QScopedValueRollback<bool> revealing(t_revealing, true);
+        while (block.isValid() && block.isVisible() && clock.elapsed() < StepwiseRevealMs)
+            block = block.next();
+        // One lot of blocks, laid out in one go: as many lines as the last
+        // lot's pace says fit in the time (the layout goes over all hidden
+        // blocks after a lot, so fewer, larger lots go faster).
+        const QTextBlock first = block;
+        const int from = block.position();
+        int end = from;
+        qsizetype lines = 0;
+        qsizetype characters = 0;
+        while (block.isValid() && !block.isVisible() && lines < m_lotLines && characters < m_lotCharacters) {
+            block.setVisible(true);
+            lines += 1 + block.text().count(QChar::LineSeparator);
+            characters += block.length();
+            end = block.position() + block.length();
+            block = block.next();
+        }
+        if (end > from) {
+            QElapsedTimer lot;
+            lot.start();
+            m_document->markContentsDirty(from, qMin(end, m_document->characterCount()) - from);
+            int laidOut = 0; // screen lines
+            for (QTextBlock shown = first; shown.isValid() && shown != block; shown = shown.next())
+                laidOut += shown.layout() ? shown.layout()->lineCount() : 0;
+            // The next lot: what takes StepwiseRevealMs at this pace, and
+            // gives at most StepwiseRevealLines screen lines.
+            const qint64 ms = qMax<qint64>(1, lot.elapsed());
+            qsizetype nextLines = lines * StepwiseRevealMs / ms;
+            qsizetype nextCharacters = characters * StepwiseRevealMs / ms;
+            if (laidOut > 0) {
+                nextLines = qMin(nextLines, lines * StepwiseRevealLines / laidOut);
+                nextCharacters = qMin(nextCharacters, characters * StepwiseRevealLines / laidOut);
+            }
+            m_lotLines = qBound(qsizetype(MaxLinesPerBlock), nextLines, qsizetype(StepwiseRevealLines));
+            m_lotCharacters = qBound(MaxBlockLength, nextCharacters, 16 * MaxBlockLength);
+        }
+        if (!block.isValid()) {
+            m_timer.stop();
+            return;
+        }
+        m_at.setPosition(block.position());
+    }
+
+    QTextDocument *m_document;
+    QTextCursor m_at; // the first block that may be hidden
+    QBasicTimer m_timer;
+    // The next lot: at most this many lines of text and characters.
+    qsizetype m_lotLines = MaxLinesPerBlock;
+    qsizetype m_lotCharacters = MaxBlockLength;
+};
+
+} // namespace
+
+QString GroupManyLines(QString text)
+{
+    const qsizetype n = text.size();
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i)
+        breaks += text.at(i) == QChar::LineSeparator || text.at(i) == QChar::ParagraphSeparator;
+    if (breaks < ManyLines)
+        return text; // at most ManyLines lines
+    QChar *c = text.data();
+    qsizetype groupStart = 0;
+    int lines = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != QChar::LineSeparator && c[i] != QChar::ParagraphSeparator)
+            continue;
+        if (lines >= MaxLinesPerBlock || i - groupStart >= MaxBlockLength / 2) {
+            c[i] = QChar::ParagraphSeparator;
+            groupStart = i + 1;
+            lines = 1;
+        } else {
+            c[i] = QChar::LineSeparator;
+            ++lines;
+        }
+    }
+    return text;
+}
+
+void ShowInSteps(QTextDocument *document, int from, int to)
+{
+    int hiddenFrom = -1;
+    const QTextBlock first = document->findBlock(qMax(0, from));
+    for (QTextBlock block = first.next(); block.isValid() && block.position() <= to; block = block.next()) {
+        block.setVisible(false);
+        if (hiddenFrom < 0)
+            hiddenFrom = block.position();
+    }
+    if (hiddenFrom < 0)
+        return;
+    auto *reveal = static_cast<StepwiseReveal *>(
+        document->findChild<QObject *>(StepwiseReveal::name(), Qt::FindDirectChildrenOnly));
+    if (!reveal)
+        reveal = new StepwiseReveal(document);
+    reveal->revealFrom(hiddenFrom);
+}
 
 TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
 {
@@ -61,7 +212,17 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     if (!lazy.active() && HasLongUnbrokenRun(text))
         setWordWrapMode(QTextOption::WrapAnywhere);
     // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
-    // paragraph, also where the text lands in a continued block.
+    // paragraph, also where the text lands in a continued block; a text of
+    // many lines has them grouped.
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // the LF ends the line
+        lines += c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
+    }
+    lines = GroupManyLines(std::move(lines));
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const int from = cursor.position();
@@ -69,23 +230,23 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     paragraph.clearProperty(ContinuesParagraphProperty);
     const QTextCharFormat format = cursor.charFormat();
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const qsizetype n = lines.size();
     for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && text[i] != u'\r' && text[i] != u'\n' && text[i] != QChar::ParagraphSeparator)
+        if (i < n && lines[i] != QChar::ParagraphSeparator)
             continue;
         if (i > start)
-            cursor.insertText(text.mid(start, i - start), format);
+            cursor.insertText(lines.mid(start, i - start), format);
         if (i == n)
             break;
         cursor.insertBlock(paragraph, format);
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
         start = i + 1;
     }
     SplitLongBlocks(document(), from, cursor.position());
     cursor.endEditBlock();
-    if (lazy.active())
+    if (lazy.active()) {
+        ShowInSteps(document(), from, cursor.position());
         placeCaretLater(cursor, from);
+    }
 }
 
 void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile, bool show)
@@ -274,7 +435,7 @@ bool trimmable(char32_t c)
 // read-only result pane's caret stays at the start.
 void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style)
 {
-    const QString text = WithoutFrameMarks(input);
+    const QString text = GroupManyLines(WithoutFrameMarks(input));
     QTextDocument *document = pane->document();
     const QTextCharFormat charFormat = style.charFormat(0);
     bool lazily = false;
@@ -299,6 +460,8 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
             cursor.insertText(text, charFormat);
             SplitLongBlocks(document, 0, cursor.position());
             cursor.endEditBlock();
+            if (lazily)
+                ShowInSteps(document, 0, cursor.position());
         }
         if (lazily) {
             // Placed while the layout is off, which lays nothing out.
@@ -311,6 +474,28 @@ void replaceContent(QTextEdit *pane, const QString &input, const TRVStyle &style
     }
     if (lazily)
         pane->ensureCursorVisible();
+}
+
+// The document as HTML. Qt's HTML writer takes an object replacement
+// character (U+FFFC) for a picture and leaves out the run that holds it; the
+// panes hold no pictures, so each one is written as its character reference,
+// through a noncharacter the text does not hold standing in for it meanwhile.
+QString htmlOf(QTextDocument &document)
+{
+    const QString object(QChar::ObjectReplacementCharacter);
+    const QString raw = document.toRawText();
+    char16_t standIn = 0;
+    if (raw.contains(object)) {
+        for (char16_t c = 0xFDD2; c <= 0xFDEF && standIn == 0; ++c) {
+            if (!raw.contains(QChar(c)))
+                standIn = c;
+        }
+    }
+    if (standIn == 0)
+        return QTextDocumentFragment(&document).toHtml();
+    for (QTextCursor found = document.find(object); !found.isNull(); found = document.find(object, found))
+        found.insertText(QString(QChar(standIn)));
+    return QTextDocumentFragment(&document).toHtml().replace(QChar(standIn), QLatin1String("&#xFFFC;"));
 }
 
 } // namespace
@@ -339,7 +524,7 @@ void FollowContentWrapMode(QTextEdit *pane)
     pane->setWordWrapMode(WrapModeFor(pane->document()->toRawText()));
     QObject::connect(pane->document(), &QTextDocument::contentsChange, pane, [pane](int from, int, int added) {
         // Runs before the change is laid out, so a new mode applies to it.
-        if (t_wrapModeFitted == pane)
+        if (t_wrapModeFitted == pane || t_revealing)
             return;
         QTextDocument *document = pane->document();
         QString text;
@@ -514,7 +699,7 @@ QString PaneRangeText(const QTextDocument &document, int from, int to)
         for (const QChar c : QStringView(text).mid(start - block.position(), end - start)) {
             if (c == QChar::LineSeparator)
                 result += QLatin1String("\r\n");
-            else if (c != QChar::ObjectReplacementCharacter) // a picture has no text
+            else
                 result += c;
         }
     }
@@ -542,9 +727,8 @@ QMimeData *SelectionMimeData(const QTextEdit *pane)
         }
         block = previous;
     }
-    const QTextDocumentFragment fragment(&joined);
-    data->setText(fragment.toPlainText());
-    data->setHtml(fragment.toHtml());
+    data->setText(QTextDocumentFragment(&joined).toPlainText());
+    data->setHtml(htmlOf(joined));
     return data;
 }
 
@@ -556,20 +740,40 @@ QString SelectedPaneText(const QTextEdit *pane)
     return PaneRangeText(*pane->document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
+namespace {
+
+// The text with each of its line breaks (as SplitLines takes them) written as
+// the one separator, in one pass: a text may have a million lines.
+QString withBreaksAs(const QString &text, QChar separator)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            continue; // the LF ends the line
+        out += c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ? separator : c;
+    }
+    return out;
+}
+
+} // namespace
+
 void FillPane(QTextEdit *pane, const QString &text, const TRVStyle &style)
 {
     // Lines become paragraphs; a final line break ends the last line instead
     // of starting an empty one.
-    QStringList lines = SplitLines(text);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    replaceContent(pane, lines.join(QChar::ParagraphSeparator), style);
+    QString paragraphs = withBreaksAs(text, QChar::ParagraphSeparator);
+    if (paragraphs.endsWith(QChar::ParagraphSeparator))
+        paragraphs.chop(1);
+    replaceContent(pane, paragraphs, style);
 }
 
 void ShowMessageInPane(QTextEdit *pane, const QString &text, const TRVStyle &style)
 {
     // One paragraph; its line breaks become breaks inside it.
-    replaceContent(pane, SplitLines(text).join(QChar::LineSeparator), style);
+    replaceContent(pane, withBreaksAs(text, QChar::LineSeparator), style);
 }
 
 void ReplaceLastParagraph(QTextEdit *pane, const QString &text, const TRVStyle &style)

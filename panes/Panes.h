@@ -35,6 +35,40 @@ inline constexpr qsizetype MaxBlockLength = 8192;
 // document at once: only its display fills in over the next moments.
 inline constexpr qsizetype LazyLayoutLength = 16384;
 
+// Many lines. The layout takes about the same time for each line of a text,
+// whether the line is a paragraph (a block) of its own or a line inside one,
+// while taking in a block costs more than a line inside one. A text of more
+// than ManyLines lines is therefore held with up to MaxLinesPerBlock of its
+// lines in one block, the lines inside a block ended by line separators
+// (U+2028), which every reader gives back as the line breaks they stand for:
+// the text reads back the same, only its paragraphs are grouped (the HTML of
+// a saved or copied text breaks lines inside a paragraph there).
+inline constexpr qsizetype ManyLines = 4096;
+inline constexpr int MaxLinesPerBlock = 1024;
+
+// The text with its lines grouped as above when it has more than ManyLines
+// lines, else as it is. Lines end at U+2028 and U+2029; in the result, a line
+// separator ends a line inside a group and a paragraph separator a group. A
+// group also ends once it has MaxBlockLength / 2 characters.
+QString GroupManyLines(QString text);
+
+// Stepwise display. Qt's layout lays out a document's first layout in steps
+// of up to 200,000 characters; a step of very short lines takes far longer
+// than one of words (the time goes by lines). A change laid out lazily
+// therefore shows its first block at once and hides the blocks after it
+// (QTextBlock::setVisible); the document's revealer shows them again in order,
+// a lot of blocks at a time, and lays each lot out at once: a lot is as large
+// as the pace of the last one says takes StepwiseRevealMs of the event loop
+// and gives at most StepwiseRevealLines screen lines (and at least one block).
+// Readers see every block, hidden or not.
+inline constexpr int StepwiseRevealMs = 20;
+inline constexpr int StepwiseRevealLines = 4096;
+
+// Hides the blocks after the first of those holding a position in [from, to]
+// and has the document's revealer show them in steps. Call it while the
+// document's layout is off (in an active LazyLayoutScope), after the change.
+void ShowInSteps(QTextDocument *document, int from, int to);
+
 class LazyLayoutScope
 {
 public:
@@ -67,7 +101,8 @@ QList<qsizetype> BlockCuts(QStringView text);
 
 // The text of the document from one position to another: paragraphs and the
 // line breaks inside them as CR LF, a continued block joined to the one
-// before it without a break, pictures giving nothing. Nothing is trimmed.
+// before it without a break. Nothing is trimmed. The panes hold no pictures:
+// an object replacement character (U+FFFC) is the user's text like any other.
 QString PaneRangeText(const QTextDocument &document, int from, int to);
 
 // The text selected in a pane, as PaneRangeText gives it; empty without a

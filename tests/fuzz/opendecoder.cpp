@@ -54,8 +54,8 @@ QString asPaneLines(const QString &text)
         } else if (c == u'\f' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             out += QStringLiteral("\r\n");
         } else if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
-            out += QChar::ReplacementCharacter;              // what the document would take for frame marks
-        } else if (c != QChar::ObjectReplacementCharacter) { // PaneText leaves pictures out
+            out += QChar::ReplacementCharacter; // what the document would take for frame marks
+        } else {
             out += c;
         }
     }

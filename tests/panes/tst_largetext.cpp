@@ -55,25 +55,36 @@ public:
         if (!laidOut(block))
             block = document.firstBlock();
         int end = 0;
-        for (; block.isValid() && laidOut(block); block = block.next())
+        int lines = 0;
+        for (; block.isValid() && laidOut(block); block = block.next()) {
+            if (block.position() >= m_end)
+                lines += block.layout()->lineCount();
             end = block.position() + block.length();
+        }
         m_largest = qMax(m_largest, end - m_end);
+        m_largestLines = qMax(m_largestLines, lines);
         m_end = end;
     }
 
     int largestStep() const { return m_largest; }
+    // The most screen lines laid out between two looks.
+    int largestLineStep() const { return m_largestLines; }
 
 private:
     const QTextEdit &m_pane;
     QTimer m_timer;
     int m_end = 0;
     int m_largest = 0;
+    int m_largestLines = 0;
 };
 
 // The most laid out between two looks: Qt's idle-time steps grow to 200,000
 // characters (and end at a block's end); more than one may fall between two
-// looks on a busy machine. Far less than the texts below.
+// looks on a busy machine. Far less than the texts below. The time goes by
+// lines: the panes lay out the blocks of a large change in steps of at most
+// StepwiseRevealLines screen lines (and one lot of blocks more).
 const int LargestLayoutStep = 3 * 200'000;
+const int LargestLineStep = 3 * StepwiseRevealLines;
 
 // A pane as the window shows it: on screen, with the focus (so its caret is
 // painted and blinks).
@@ -104,6 +115,8 @@ private slots:
     void typingDuringLayoutGoesAfterThePaste();
     void caretPlacedByTheUserStays();
     void largeFillIsOneUndoStep();
+    void openShowsTheStartOfTheFile_data();
+    void openShowsTheStartOfTheFile();
 };
 
 // A text replacing the source pane's (the Paste button, the automatic paste,
@@ -127,6 +140,7 @@ void TestLargeText::laidOutInSteps_data()
         {"words", repeated(QStringLiteral("The quick brown fox jumps over the lazy dog. "), Large)},
         {"one unbroken run", QString(Large, u'x')},
         {"short lines", repeated(QStringLiteral("a short line\r\n"), Large)},
+        {"one-letter lines", repeated(QStringLiteral("a\r\n"), 180'000)},
     };
     const QList<QPair<const char *, bool>> writers{
         {"SetPaneText", false}, {"SetPaneText", true}, {"ShowPaneMessage", true}, {"Open", false}, {"paste", false}};
@@ -179,13 +193,16 @@ void TestLargeText::laidOutInSteps()
     QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(*pane), 60000);
     QVERIFY2(watch.largestStep() <= LargestLayoutStep,
              qPrintable(QStringLiteral("%1 characters laid out in one go").arg(watch.largestStep())));
+    QVERIFY2(watch.largestLineStep() <= LargestLineStep,
+             qPrintable(QStringLiteral("%1 lines laid out in one go").arg(watch.largestLineStep())));
     QCOMPARE(PaneText(*pane->document()), expected);
     const int end = pane->document()->characterCount() - 1;
-    // The caret of a paste or of Open (which appends) ends after the new text
-    // once the layout has got there, and the pane shows it there. Replaced
-    // text is shown from its start; in the source pane the caret goes after
-    // it all the same, in the read-only result pane it stays at the start.
-    if (writer == "paste" || writer == "Open") {
+    // The caret of a paste ends after the new text once the layout has got
+    // there, and the pane shows it there. Replaced text, and a file opened
+    // into the empty pane, are shown from their start; in the source pane the
+    // caret goes after them all the same, in the read-only result pane it
+    // stays at the start.
+    if (writer == "paste") {
         QTRY_COMPARE(pane->textCursor().position(), end);
         QVERIFY(pane->viewport()->rect().intersects(pane->cursorRect()));
     } else {
@@ -244,6 +261,43 @@ void TestLargeText::largeFillIsOneUndoStep()
     QCOMPARE(PaneText(*pane.document()), QStringLiteral("typed"));
     pane.redo();
     QCOMPARE(PaneText(*pane.document()), TrimPaneEnds(large));
+}
+
+void TestLargeText::openShowsTheStartOfTheFile_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromStart");
+    const QString line = QStringLiteral("a line of the opened file\r\n");
+    const QString small = repeated(line, LazyLayoutLength / 2);
+    const QString large = repeated(line, 30'000);
+    QTest::newRow("small file into the empty pane") << QString() << small << true;
+    QTest::newRow("30 KB file into the empty pane") << QString() << large << true;
+    QTest::newRow("30 KB file after the pane's text") << QStringLiteral("held") << large << false;
+}
+
+// Open leaves the caret after the file when it was at the end of the pane. A
+// file opened into the empty pane is shown from its start meanwhile; one
+// added after text the pane held is shown where the caret went.
+void TestLargeText::openShowsTheStartOfTheFile()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, file);
+    QFETCH(bool, fromStart);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    FillPane(&pane, held, m_style);
+    pane.moveCursor(QTextCursor::End);
+    AppendFileText(&pane, file, m_style);
+    const int end = pane.document()->characterCount() - 1;
+    QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(pane), 60000);
+    QTRY_COMPARE(pane.textCursor().position(), end);
+    QTest::qWait(50);
+    if (fromStart)
+        QCOMPARE(pane.verticalScrollBar()->value(), 0);
+    else
+        QVERIFY(pane.viewport()->rect().intersects(pane.cursorRect()));
 }
 
 QTEST_MAIN(TestLargeText)

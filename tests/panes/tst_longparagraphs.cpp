@@ -44,6 +44,7 @@ QList<QPair<const char *, QString>> longTexts()
 QString asPaneText(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
     text.replace(u'\n', QLatin1String("\r\n"));
     return text;
 }
@@ -62,7 +63,11 @@ void checkBlocks(const QTextDocument &document, qsizetype longest)
         QVERIFY2(!text.front().isLowSurrogate(), "a block starts inside a surrogate pair");
         QVERIFY2(!text.back().isHighSurrogate(), "a block ends inside a surrogate pair");
         QVERIFY2(!text.front().isMark(), "a block starts with a combining mark");
-        QVERIFY(text.front() != QChar::LineSeparator && text.back() != QChar::LineSeparator);
+        // No cut next to a line break, which would show as an empty line.
+        if (ContinuesParagraph(block))
+            QVERIFY(text.front() != QChar::LineSeparator);
+        if (ContinuesParagraph(block.next()))
+            QVERIFY(text.back() != QChar::LineSeparator);
     }
     if (longest > MaxBlockLength)
         QVERIFY(document.blockCount() > 1);
@@ -103,6 +108,8 @@ private slots:
     void typingAtBoundaries_data();
     void typingAtBoundaries();
     void shortParagraphsStayWhole();
+    void manyLines_data();
+    void manyLines();
 };
 
 void TestLongParagraphs::cuts_data()
@@ -304,6 +311,54 @@ void TestLongParagraphs::shortParagraphsStayWhole()
     FillPane(&pane, line + "\r\n" + line, m_style);
     QCOMPARE(pane.document()->blockCount(), 2);
     QCOMPARE(paragraphCount(*pane.document()), 2);
+}
+
+void TestLongParagraphs::manyLines_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    const QList<QPair<const char *, QString>> texts{
+        {"one-letter lines", repeated(QStringLiteral("a\r\n"), 3 * 3 * ManyLines) + "z"},
+        {"every kind of break, empty lines", repeated(QStringLiteral("x\r\n\r\ny\nz\r"), 6 * ManyLines) + "end"},
+        {"a long line among them", repeated(QStringLiteral("a\n"), 2 * ManyLines)
+                                       + repeated(QStringLiteral("0123456789"), 3 * MaxBlockLength)
+                                       + repeated(QStringLiteral("\nb"), 2 * ManyLines)},
+        {"line breaks alone", QString(3 * ManyLines, u'\n') + "last"},
+    };
+    for (const char *path : {"SetPaneText", "ShowPaneMessage", "Open", "paste"})
+        for (const auto &[name, text] : texts)
+            QTest::addRow("%s, %s", path, name) << QString::fromLatin1(path) << text;
+}
+
+// A text of many lines is held with many of its lines in a block, and every
+// reader gives each line break back where it was.
+void TestLongParagraphs::manyLines()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    if (path == "SetPaneText") {
+        FillPane(&pane, text, m_style);
+    } else if (path == "ShowPaneMessage") {
+        ShowMessageInPane(&pane, text, m_style);
+    } else if (path == "Open") {
+        AppendFileText(&pane, text, m_style);
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+        pane.paste();
+    }
+    const QTextDocument &document = *pane.document();
+    const qsizetype lines = SplitLines(text).size();
+    checkBlocks(document, longestLine(text));
+    QVERIFY2(document.blockCount() * 10 <= lines, qPrintable(QString::number(document.blockCount())));
+    const QString expected = asPaneText(text);
+    QCOMPARE(PaneText(document), TrimPaneEnds(expected));
+    QCOMPARE(QStringDecoder(QStringConverter::Utf16LE).decode(DocumentAsText(document).mid(2)), expected);
+    pane.selectAll();
+    QCOMPARE(SelectedPaneText(&pane), expected);
+    pane.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString(expected).replace(QLatin1String("\r\n"), "\n"));
 }
 
 QTEST_MAIN(TestLongParagraphs)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -59,6 +60,9 @@ private slots:
     void trimEnds_data();
     void trimEnds();
 
+    void objectReplacementCharacterIsText_data();
+    void objectReplacementCharacterIsText();
+
     void fillPane_data();
     void fillPane();
     void messageIsOneParagraph();
@@ -88,7 +92,9 @@ void TestPanes::paneText_data()
     QTest::newRow("tab inside a line") << QStringList{"a\tb"} << "a\tb";
     QTest::newRow("line break inside a paragraph") << QStringList{"a|b", "c"} << "a\r\nb\r\nc";
     QTest::newRow("inner blanks untouched") << QStringList{"a \u00A0 b"} << QString::fromUtf8("a \u00A0 b");
-    QTest::newRow("picture has no text") << QStringList{QString(QChar::ObjectReplacementCharacter) + "x"} << "x";
+    QTest::newRow("object replacement character is text")
+        << QStringList{QString(QChar::ObjectReplacementCharacter) + "x"}
+        << QString(QChar::ObjectReplacementCharacter) + "x";
 }
 
 void TestPanes::paneText()
@@ -136,6 +142,38 @@ void TestPanes::trimEnds()
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
     QCOMPARE(TrimPaneEnds(text), trimmed);
+}
+
+void TestPanes::objectReplacementCharacterIsText_data()
+{
+    QTest::addColumn<QString>("reader");
+    for (const char *reader : {"pane text", "selected text", "saved text", "saved HTML", "copied text", "copied HTML"})
+        QTest::newRow(reader) << QString::fromLatin1(reader);
+}
+
+// The panes hold no pictures: U+FFFC is the user's text, and every reader
+// gives it back, at the end of the text too.
+void TestPanes::objectReplacementCharacterIsText()
+{
+    QFETCH(QString, reader);
+    const QString object(QChar::ObjectReplacementCharacter);
+    FillPane(&m_pane, "a" + object + "b\r\n" + object, m_style);
+    m_pane.selectAll();
+    const QTextDocument &document = *m_pane.document();
+    QString read;
+    if (reader == "pane text") {
+        read = PaneText(document);
+    } else if (reader == "selected text") {
+        read = SelectedPaneText(&m_pane);
+    } else if (reader == "saved text") {
+        read = QStringDecoder(QStringConverter::Utf16LE).decode(DocumentAsText(document).mid(2));
+    } else if (reader == "saved HTML") {
+        read = QString::fromUtf8(DocumentAsHtml(document, QStringLiteral("t"), m_style));
+    } else {
+        const std::unique_ptr<QMimeData> data(SelectionMimeData(&m_pane));
+        read = reader == "copied text" ? data->text() : data->html().replace("&#xFFFC;", object);
+    }
+    QVERIFY2(read.contains("a" + object + "b") && read.count(object) == 2, qPrintable(read));
 }
 
 void TestPanes::fillPane_data()
