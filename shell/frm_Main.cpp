@@ -808,7 +808,7 @@ void TfrmMain::translateWaitingText()
 {
     if (!m_waitingText)
         return;
-    if (m_run->inFlight() || QApplication::activeModalWidget()) {
+    if (m_job->inFlight() || QApplication::activeModalWidget()) {
         if (!m_waitingTimer) {
             m_waitingTimer = new QTimer(this);
             m_waitingTimer->setInterval(50);
