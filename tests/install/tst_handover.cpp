@@ -98,7 +98,11 @@ public:
     {
         QProcessEnvironment withProbe = environment;
         withProbe.insert(QStringLiteral("LD_PRELOAD"), Probe);
-        withProbe.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+        // The probe comes before the sanitizer's runtime; the other options
+        // of the run stay as they are.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        withProbe.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                                                             + QStringLiteral("verify_asan_link_order=0"));
         m_process.setProcessEnvironment(withProbe);
         m_process.setWorkingDirectory(folder);
         m_process.setProgram(folder + QStringLiteral("/lexorvia"));
