@@ -11,7 +11,6 @@
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
-#include "platform/HttpModule.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
 #include "settings/HelpLinks.h"
@@ -21,9 +20,6 @@
 #include "settings/untIni.h"
 #include "shell/ProxySettings.h"
 #include "shell/untCommon.h"
-#include "translate/ReplyParser.h"
-#include "translate/Request.h"
-#include "translate/TextCutting.h"
 #include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
 

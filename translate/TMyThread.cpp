@@ -115,7 +115,7 @@ bool TMyThread::DoWork(const TranslationPiece &piece)
 {
     // Each client value at most once; a refusal of the value goes on with the
     // next one at once, and shows nothing when a later value gets through.
-    const QStringList clients = FWork.clients ? FWork.clients->order() : QStringList{QStringLiteral("gtx")};
+    const QStringList clients = FWork.clients ? FWork.clients->order() : QStringList{ClientList(QString()).first()};
     Attempt attempt;
     QString client;
     for (const QString &value : clients) {
