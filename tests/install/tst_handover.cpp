@@ -430,6 +430,21 @@ void TestHandOver::filesOpenInTheRunningWindow()
         QVERIFY2(window.waitFor(QStringLiteral("box: ") + box.arg(elsewhere)), qPrintable(window.log()));
     if (!source.isEmpty())
         QVERIFY2(window.waitFor(QStringLiteral("source: ") + escaped(source)), qPrintable(window.log()));
+    // The files open once the window is in front: a box shown before the
+    // activation arrives would take the focus and end up behind the window.
+    const QStringList reports = window.reports();
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        if (!reports.at(i).startsWith(QStringLiteral("box: ")) && !reports.at(i).startsWith(QStringLiteral("source: ")))
+            continue;
+        // Going back from the first box or change of the source pane, the
+        // window's last change of state was its activation.
+        qsizetype back = i - 1;
+        while (back >= 0 && reports.at(back) != QStringLiteral("active")
+               && reports.at(back) != QStringLiteral("inactive"))
+            --back;
+        QVERIFY2(back >= 0 && reports.at(back) == QStringLiteral("active"), qPrintable(window.log()));
+        break;
+    }
     QCOMPARE(window.quit(), 0);
     QCOMPARE(window.last(QStringLiteral("source: ")), escaped(source));
     QCOMPARE(m_server->requests().size(), 0);
