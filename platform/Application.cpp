@@ -2,6 +2,10 @@
 
 #include "platform/ErrorDisplay.h"
 
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTimer>
 
 #include <exception>
@@ -25,9 +29,21 @@ QIcon Application::programIcon(int largest)
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256}) {
         if (size <= largest)
-            icon.addFile(QStringLiteral(":/appicon/lexorvia-%1.png").arg(size), QSize(size, size));
+            icon.addPixmap(compiledPicture(QStringLiteral(":/appicon/lexorvia-%1.png").arg(size), "PNG"));
     }
     return icon;
+}
+
+QPixmap Application::compiledPicture(const QString &path, const char *format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, format);
+    // Without this, a format that no plug-in claims (PNG and XPM are Qt's
+    // own) still has every plug-in loaded and asked before Qt's own reader.
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

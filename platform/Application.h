@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 
 // The application object. Whatever a handler throws ends here: the failure's
 // text goes to the default error display and the program carries on with the
@@ -16,6 +17,12 @@ public:
     // The program's icon at 16, 32, 48, 64, 128 and 256 pixels (up to the
     // largest given), compiled in.
     static QIcon programIcon(int largest = 256);
+
+    // A picture compiled into the program, decoded as `format` ("PNG",
+    // "XPM") by Qt's own reader, without asking every picture plug-in
+    // whether the data is theirs (which loads each of them, and libjpeg, at
+    // the first picture: QIcon's own file loading does that).
+    static QPixmap compiledPicture(const QString &path, const char *format);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -5,6 +5,7 @@
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
+#include "platform/Application.h"
 #include "platform/ClipboardAnswer.h"
 #include "platform/Colours.h"
 #include "platform/Components.h"
@@ -412,7 +413,7 @@ QIcon TfrmMain::glyph(const char *own, const char *themeName)
     if (themeName && DesktopIconTheme())
         icon = QIcon::fromTheme(QLatin1String(themeName));
     if (icon.isNull() || icon.availableSizes().isEmpty())
-        icon = QIcon(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)));
+        icon = QIcon(Application::compiledPicture(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(own)), "XPM"));
     m_glyphs.insert(key, icon);
     return icon;
 }
