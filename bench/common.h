@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/Memory.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -23,21 +24,6 @@ double medianMs(int runs, Body body)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-// Resident memory of this process now and at its peak, in MiB.
-inline void residentMiB(double &now, double &peak)
-{
-    now = peak = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            now = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        else if (line.startsWith("VmHWM:"))
-            peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
 }
 
 // `unit` repeated to exactly `size` characters (the last copy cut short).

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     SettingsFileName = QDir(folder.path()).filePath(QString::fromLatin1(SettingsBaseName));
     TsmlLangRes::SetProgramFolder(folder.path());
     double now = 0, peak = 0;
-    bench::residentMiB(now, peak);
+    residentMiB(now, peak);
     const double before = peak;
 
     QElapsedTimer timer;
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         window.show();
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        bench::residentMiB(now, peak);
+        residentMiB(now, peak);
         std::printf("settings file of %d MiB: window shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n", mib,
                     ms, peak, before);
     } else {
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         dialog.show();
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        bench::residentMiB(now, peak);
+        residentMiB(now, peak);
         std::printf("language file of %d MiB: Options shown after %.1f ms, peak resident %.1f MiB (%.1f before)\n", mib,
                     ms, peak, before);
     }

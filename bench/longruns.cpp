@@ -243,7 +243,7 @@ int main(int argc, char **argv)
     const QString back = window.GetPaneText(pane == source ? 0 : 1);
     const bool exact = back == TrimPaneEnds(QString(text).replace(u'\n', QLatin1String("\r\n")));
     double now = 0, peak = 0;
-    bench::residentMiB(now, peak);
+    residentMiB(now, peak);
     std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms (until %.0f ms; the "
                 "command %.0f ms)  peak RSS %6.1f MiB  wrap %s  %5d blocks  text %s\n",
                 which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, longestAt,

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         return 1;
     }
     double now = 0, peak = 0;
-    bench::residentMiB(now, peak);
+    residentMiB(now, peak);
     std::printf("resident memory: %.1f MiB now, %.1f MiB peak\n", now, peak);
     return 0;
 }

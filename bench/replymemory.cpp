@@ -68,7 +68,7 @@ struct Memory
 Memory memory()
 {
     Memory m;
-    bench::residentMiB(m.rss, m.peak);
+    residentMiB(m.rss, m.peak);
     return m;
 }
 

@@ -30,7 +30,7 @@ public:
             QTimer::singleShot(0, [] {
                 const qint64 t0 = qgetenv("LEXORVIA_BENCH_T0").toLongLong();
                 double now = 0, peak = 0;
-                bench::residentMiB(now, peak);
+                residentMiB(now, peak);
                 if (t0 > 0)
                     std::printf("shown and idle after %.1f ms; ", double(nowNs() - t0) / 1e6);
                 std::printf("resident %.1f MiB (peak %.1f MiB)\n", now, peak);

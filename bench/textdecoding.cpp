@@ -42,7 +42,7 @@ int main()
 {
     const qsizetype size = MaxOpenFileSize - 4096;
     double startNow = 0, startPeak = 0;
-    bench::residentMiB(startNow, startPeak);
+    residentMiB(startNow, startPeak);
     std::printf("resident at start %.1f MiB\n", startNow);
     const struct
     {
@@ -70,7 +70,7 @@ int main()
         const double decode = bench::medianMs(9, [&] { text = DecodeEightBit(file, guessed); });
         const double whole = bench::medianMs(9, [&] { text = DecodeTextFile(file); });
         double now = 0, peak = 0;
-        bench::residentMiB(now, peak);
+        residentMiB(now, peak);
         std::printf("%-32s %.2f MiB: guess %6.2f ms, decode %6.2f ms, DecodeTextFile %6.2f ms (medians of 9), "
                     "peak resident so far %.1f MiB\n",
                     f.name, file.size() / 1048576.0, guess, decode, whole, peak);

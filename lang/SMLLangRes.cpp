@@ -72,7 +72,7 @@ public:
 
     QString read(const QString &key) const
     {
-        const QString value = m_ini.readString(m_section, key, QString());
+        QString value = m_ini.readString(m_section, key, QString());
         watch(LangFileAccess::Read, key, value);
         return value;
     }

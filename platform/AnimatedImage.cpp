@@ -37,16 +37,16 @@ QString setModulePath(QString path)
     return modulePathOverride().set(std::move(path));
 }
 
-void showFromModule(const QString &modulePath, QLabel *image, const QString &name)
+void showFromModule(const QString &modulePath, QLabel *label, const QString &name)
 {
     const QString resourceName = name.toUpper();
     const std::optional<QByteArray> gif = ResourceLibrary::read(modulePath, QByteArrayLiteral("GIF"), resourceName);
     if (!gif)
         throw AppError(QStringLiteral("Resource %1 not found").arg(resourceName));
-    show(image, *gif);
+    show(label, *gif);
 }
 
-void show(QLabel *image, const QByteArray &gif)
+void show(QLabel *label, const QByteArray &gif)
 {
     // Reading the first frame is what tells a damaged file from a good one.
     {
@@ -72,24 +72,24 @@ void show(QLabel *image, const QByteArray &gif)
     if (!movie->isValid())
         throw AppError(movie->lastErrorString());
 
-    QMovie *previous = image->movie();
-    image->setAlignment(Qt::AlignCenter);
-    image->setMovie(movie.get());
-    movie->setParent(image);
+    QMovie *previous = label->movie();
+    label->setAlignment(Qt::AlignCenter);
+    label->setMovie(movie.get());
+    movie->setParent(label);
     QMovie *shown = movie.release();
-    if (previous && previous->parent() == image)
+    if (previous && previous->parent() == label)
         delete previous;
-    image->setVisible(true);
+    label->setVisible(true);
     shown->start();
 }
 
-void clear(QLabel *image)
+void clear(QLabel *label)
 {
-    QMovie *movie = image->movie();
-    image->clear();
+    QMovie *movie = label->movie();
+    label->clear();
     if (movie) {
         movie->stop();
-        if (movie->parent() == image)
+        if (movie->parent() == label)
             delete movie;
     }
 }

@@ -16,9 +16,8 @@ int hexDigit(QChar c)
 
 } // namespace
 
-std::optional<int> ParseInteger(const QString &input)
+std::optional<int> ParseInteger(const QString &text)
 {
-    const QString &text = input;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == u' ')

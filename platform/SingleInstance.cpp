@@ -167,7 +167,7 @@ QByteArray SingleInstance::defaultFolder()
     // an address is not taken.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
-        const QByteArray folder = runtime + "/lexorvia";
+        QByteArray folder = runtime + "/lexorvia";
         sockaddr_un address;
         if (fillAddress(address, folder + "/socket.XXXXXXXXXX"))
             return folder;
@@ -382,7 +382,9 @@ void SingleInstance::readFrom(int fd)
     const auto found = m_connections.constFind(fd);
     if (found == m_connections.constEnd())
         return;
-    const std::shared_ptr<Connection> connection = *found;
+    // A copy, not a reference: it keeps the connection alive once drop() has
+    // taken it out of the list.
+    const std::shared_ptr<Connection> connection = *found; // NOLINT(performance-unnecessary-copy-initialization)
     QByteArray &buffer = connection->buffer;
     char chunk[65536];
     bool ended = false;
@@ -430,7 +432,9 @@ void SingleInstance::drop(int fd)
     const auto found = m_connections.constFind(fd);
     if (found == m_connections.constEnd())
         return;
-    const std::shared_ptr<Connection> connection = *found;
+    // A copy, not a reference: it keeps the connection alive once drop() has
+    // taken it out of the list.
+    const std::shared_ptr<Connection> connection = *found; // NOLINT(performance-unnecessary-copy-initialization)
     m_connections.erase(found);
     connection->notifier->setEnabled(false);
     connection->notifier->deleteLater();

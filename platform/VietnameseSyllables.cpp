@@ -15,7 +15,7 @@ namespace {
 struct Letter
 {
     char code = 0; // 0: not a letter Vietnamese writes
-    char tone = 0;
+    unsigned char tone = 0;
 };
 
 enum Mark : char { NoMark, Circumflex, Breve, Horn };
@@ -119,7 +119,7 @@ private:
         const char code = withMark(base, mark);
         if (code == 0 || (tone != 0 && !std::strchr("aeiouy", base)))
             return {};
-        return {code, char(tone)};
+        return {code, static_cast<unsigned char>(tone)};
     }
 
     std::array<Letter, LowLast - LowFirst + 1> m_low{};

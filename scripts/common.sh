@@ -10,7 +10,7 @@ LEXORVIA_PACKAGES=(
   fonts-liberation2 fonts-wine
   poppler-utils
   lintian desktop-file-utils
-  clang-format
+  clang-format clang-tidy
 )
 
 lexorvia_missing_packages() {

@@ -34,7 +34,7 @@ QString GoOnMessage(qsizetype piece, qsizetype pieces)
 
 QString PiecedText::waitText() const
 {
-    const QString wait = QString::fromLatin1(WaitMessage);
+    QString wait = QString::fromLatin1(WaitMessage);
     if (pieceCount() <= 1)
         return wait;
     return wait + QStringLiteral(" (%1/%2)").arg(std::min(arrived() + 1, pieceCount())).arg(pieceCount());

@@ -17,8 +17,8 @@ constexpr std::array<unsigned char, 256> makeTable()
         table[size_t(c)] = Keep;
     for (int c = 'a'; c <= 'z'; ++c)
         table[size_t(c)] = Keep;
-    for (char c : {'!', '$', '\'', '(', ')', '*', '-', '.', '@', '_'})
-        table[size_t(c)] = Keep;
+    for (const unsigned char c : {'!', '$', '\'', '(', ')', '*', '-', '.', '@', '_'})
+        table[c] = Keep;
     table[' '] = Plus;
     table[0] = Stop;
     return table;

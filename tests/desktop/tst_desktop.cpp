@@ -117,7 +117,6 @@ private:
     // Waits until the main window has the focus again, none of our dialogs,
     // boxes or menus being up, and what follows its activation is over.
     bool backInMainWindow();
-    void click(const char *name) { QTest::mouseClick(m_main->child<QAbstractButton>(name), Qt::LeftButton); }
 
     std::unique_ptr<MainWindowFixture> m_main;
 };
@@ -193,14 +192,14 @@ void TestDesktop::ownWindowsLeaveTheSourcePane()
             name->setText(m_main->path("opened.txt"));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QTimer::singleShot(0, [this] { click("btnOpen"); });
+        QTimer::singleShot(0, [this] { m_main->click("btnOpen"); });
     } else if (own == "options" || own == "about") {
         onceOpen([](QWidget *dialog) { dialog->close(); });
         const char *item = own == "options" ? "miOptions" : "miAbout";
         QTimer::singleShot(0, [&window, item] { window.findChild<QAction *>(QLatin1String(item))->trigger(); });
     } else {
         onceOpen([](QWidget *menu) { QTest::keyClick(menu, Qt::Key_Escape); });
-        QTimer::singleShot(0, [this] { click("btnHelp"); });
+        QTimer::singleShot(0, [this] { m_main->click("btnHelp"); });
     }
     QTest::qWait(100);
     const bool back = backInMainWindow();
@@ -227,7 +226,7 @@ void TestDesktop::comingBackFromAnotherProgramPastes()
     QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 5000);
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 
-    click("btnPaste2"); // the clipboard's text becomes the last result
+    m_main->click("btnPaste2"); // the clipboard's text becomes the last result
     window.SetPaneText(0, "typed again");
     {
         Peer other("window");
@@ -260,7 +259,7 @@ void TestDesktop::openDialogLeavesNothingBehind()
             QTest::qWait(300);
             QVERIFY(typeOnKeyboard({"key", "Return"}));
         });
-        QTimer::singleShot(0, [this] { click("btnOpen"); });
+        QTimer::singleShot(0, [this] { m_main->click("btnOpen"); });
         QTest::qWait(100);
     };
 
@@ -344,7 +343,7 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QVERIFY(silent.ready());
     QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 
-    click(button.constData());
+    m_main->click(button.constData());
     QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 15000);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
 

@@ -3,7 +3,7 @@
 # replaced by stand-ins that record their calls: ./run builds the program and
 # its modules (resource, connection, print) and nothing else (no tests, benchmarks or fuzz drivers)
 # and then starts the program with the user's arguments; ./test builds the
-# whole tree and runs ctest.
+# whole tree, runs ctest and then clang-tidy (on the plain build only).
 #
 # check-scripts.sh SOURCE_DIR
 
@@ -20,6 +20,9 @@ tree=$tmp/tree
 mkdir -p "$tree/scripts"
 cp "$source_dir/run" "$source_dir/test" "$tree/"
 cp "$source_dir/scripts/common.sh" "$tree/scripts/"
+# The clang-tidy step: a stand-in that records the build folder it was given.
+printf '#!/bin/sh\necho "$2" >>"$LEXORVIA_FAKE_LOG/tidy"\n' >"$tree/scripts/check-tidy.py"
+chmod +x "$tree/scripts/check-tidy.py"
 
 fake=$tmp/bin
 mkdir -p "$fake"
@@ -93,6 +96,20 @@ else
     fail "./test: ctest run: $(cat "$tmp/log/ctest" 2>/dev/null || echo no); program started: \
 $([[ -e $tmp/log/started ]] && echo yes || echo no)"
   fi
+  if [[ $(cat "$tmp/log/tidy" 2>/dev/null) == "$tree/build" ]]; then
+    pass "./test runs clang-tidy with the compile commands of build/"
+  else
+    fail "./test ran clang-tidy with: $(cat "$tmp/log/tidy" 2>/dev/null || echo nothing)"
+  fi
+fi
+
+# ./test --sanitize runs no clang-tidy: the plain build's run covers the code.
+if ! run_script test --sanitize; then
+  fail "./test --sanitize failed: $(cat "$tmp/out")"
+elif [[ -e $tmp/log/tidy ]]; then
+  fail "./test --sanitize ran clang-tidy"
+else
+  pass "./test --sanitize runs no clang-tidy"
 fi
 
 finish

@@ -109,7 +109,7 @@ void TestAutoDirection::selectionDecides()
     const QString before = QStringLiteral("Please translate this for me: ");
     const QString selected = QString::fromUtf8("Tôi không biết nói tiếng Anh.");
     m_main->window().SetPaneText(0, before + selected + QStringLiteral(" Thanks a lot, see you on Monday."));
-    auto *source = m_main->child<QTextEdit>("E1");
+    auto *source = m_main->source();
     QTextCursor cursor(source->document());
     cursor.setPosition(int(before.size()));
     cursor.setPosition(int(before.size() + selected.size()), QTextCursor::KeepAnchor);

@@ -15,7 +15,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -29,13 +28,7 @@ class TestFiles : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainWindowFixture> m_main;
-    QStringList m_dialogs; // "open" / "save" per dialog shown
-    QString m_answer;      // the path the next dialog returns ("" cancels)
-
-    TfrmMain &window() { return m_main->window(); }
-    QTextEdit *pane(int tag) { return m_main->child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
-    void click(const char *name) { QTest::mouseClick(m_main->child<QToolButton>(name), Qt::LeftButton); }
-    QString file(const QString &name) const { return m_main->path(name); }
+    std::unique_ptr<FileDialogRecorder> m_dialogs;
 
     static QString pdfText(const QString &pdf)
     {
@@ -60,18 +53,13 @@ private slots:
     void init()
     {
         m_main = std::make_unique<MainWindowFixture>();
-        m_dialogs.clear();
-        m_answer.clear();
-        FileDialog::setAnswer([this](const FileDialog &dialog) {
-            m_dialogs << (dialog.mode() == FileDialog::Mode::Open ? "open" : "save");
-            return m_answer;
-        });
+        m_dialogs = std::make_unique<FileDialogRecorder>();
         m_main->start();
     }
     void cleanup()
     {
         m_main.reset();
-        FileDialog::setAnswer({});
+        m_dialogs.reset();
         Printing::setPdfOutput(QString());
         Printing::setModulePath(QString());
     }
@@ -98,22 +86,22 @@ void TestFiles::dialogsAsConfigured()
 {
     const FileDialog *open = nullptr;
     const FileDialog *save = nullptr;
-    FileDialog::setAnswer([&](const FileDialog &dialog) {
+    ScopedSeam keep(&FileDialog::setAnswer, [&](const FileDialog &dialog) {
         (dialog.mode() == FileDialog::Mode::Open ? open : save) = &dialog;
         return QString();
     });
-    window().SetPaneText(0, "text");
-    click("btnOpen");
-    click("btnSave");
+    m_main->window().SetPaneText(0, "text");
+    m_main->click("btnOpen");
+    m_main->click("btnSave");
     QVERIFY(open && save);
     QCOMPARE(open->filters(), QStringList({"Text Documents(*.txt)", "All files (*)"}));
     QCOMPARE(open->defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(save->filters(), QStringList({"Text Files(*.txt)", "HTML Files(*.html *.htm)"}));
     QCOMPARE(save->defaultSuffix(), QStringLiteral("txt"));
     // One save dialog serves both panes, so it remembers the last choice.
-    window().SetPaneText(1, "result");
+    m_main->window().SetPaneText(1, "result");
     const FileDialog *first = save;
-    click("btnSave2");
+    m_main->click("btnSave2");
     QCOMPARE(save, first);
 }
 
@@ -135,28 +123,28 @@ void TestFiles::openAppends()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, added);
-    writeBytes(file("in.txt"), bytes);
-    window().SetPaneText(0, "already here");
-    m_answer = file("in.txt");
-    click("btnOpen");
-    QCOMPARE(m_dialogs, QStringList{"open"});
-    QCOMPARE(window().GetPaneText(0), "already here\r\n" + added);
-    QCOMPARE(pane(0)->document()->blockCount(), 2); // the file is one new paragraph
+    writeBytes(m_main->path("in.txt"), bytes);
+    m_main->window().SetPaneText(0, "already here");
+    m_dialogs->answer = m_main->path("in.txt");
+    m_main->click("btnOpen");
+    QCOMPARE(m_dialogs->shown, QStringList{"open"});
+    QCOMPARE(m_main->window().GetPaneText(0), "already here\r\n" + added);
+    QCOMPARE(m_main->pane(0)->document()->blockCount(), 2); // the file is one new paragraph
     QVERIFY(m_main->errors.isEmpty());
 }
 
 void TestFiles::openCancelledOrFailing()
 {
-    window().SetPaneText(0, "keep me");
-    m_answer.clear();
-    click("btnOpen");
-    QCOMPARE(window().GetPaneText(0), QStringLiteral("keep me"));
+    m_main->window().SetPaneText(0, "keep me");
+    m_dialogs->answer.clear();
+    m_main->click("btnOpen");
+    QCOMPARE(m_main->window().GetPaneText(0), QStringLiteral("keep me"));
     QVERIFY(m_main->errors.isEmpty());
 
-    m_answer = file("missing.txt");
-    click("btnOpen");
-    QCOMPARE(m_main->errors, QStringList{"Cannot read " + m_answer + ": No such file or directory"});
-    QCOMPARE(window().GetPaneText(0), QStringLiteral("keep me"));
+    m_dialogs->answer = m_main->path("missing.txt");
+    m_main->click("btnOpen");
+    QCOMPARE(m_main->errors, QStringList{"Cannot read " + m_dialogs->answer + ": No such file or directory"});
+    QCOMPARE(m_main->window().GetPaneText(0), QStringLiteral("keep me"));
 }
 
 void TestFiles::saveFormats_data()
@@ -177,13 +165,13 @@ void TestFiles::saveFormats()
     QFETCH(int, tag);
     QFETCH(QString, name);
     QFETCH(bool, text);
-    window().SetPaneText(0, "x");
-    window().SetPaneText(1, "x");
-    m_answer = file(name);
-    writeBytes(m_answer, "an older file of that name");
-    click(tag == 0 ? "btnSave" : "btnSave2");
-    QCOMPARE(m_dialogs, QStringList{"save"});
-    const QByteArray written = readBytes(m_answer);
+    m_main->window().SetPaneText(0, "x");
+    m_main->window().SetPaneText(1, "x");
+    m_dialogs->answer = m_main->path(name);
+    writeBytes(m_dialogs->answer, "an older file of that name");
+    m_main->click(tag == 0 ? "btnSave" : "btnSave2");
+    QCOMPARE(m_dialogs->shown, QStringList{"save"});
+    const QByteArray written = readBytes(m_dialogs->answer);
     if (text) {
         QCOMPARE(written, QByteArray("\xFF\xFEx\0", 4));
     } else {
@@ -198,48 +186,48 @@ void TestFiles::saveFormats()
 void TestFiles::saveRoundTrip()
 {
     const QString text = QString::fromUtf8("Dòng một\r\n\r\nDòng\tba");
-    window().SetPaneText(1, text);
-    m_answer = file("round.txt");
-    click("btnSave2");
-    window().SetPaneText(0, "");
-    click("btnOpen");
-    QCOMPARE(window().GetPaneText(0), text);
+    m_main->window().SetPaneText(1, text);
+    m_dialogs->answer = m_main->path("round.txt");
+    m_main->click("btnSave2");
+    m_main->window().SetPaneText(0, "");
+    m_main->click("btnOpen");
+    QCOMPARE(m_main->window().GetPaneText(0), text);
 }
 
 void TestFiles::saveBlankPaneOpensNoDialog()
 {
-    window().SetPaneText(0, "   \r\n\t ");
-    m_answer = file("never.txt");
-    click("btnSave");
-    click("btnSave2");
-    QVERIFY(m_dialogs.isEmpty());
-    QVERIFY(!QFile::exists(m_answer));
+    m_main->window().SetPaneText(0, "   \r\n\t ");
+    m_dialogs->answer = m_main->path("never.txt");
+    m_main->click("btnSave");
+    m_main->click("btnSave2");
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(!QFile::exists(m_dialogs->answer));
 }
 
 void TestFiles::saveFailureKeepsOldFile()
 {
-    writeBytes(file("plain"), "a regular file");
-    window().SetPaneText(1, "result");
-    m_answer = file("plain/out.txt");
-    click("btnSave2");
-    QCOMPARE(m_main->errors, QStringList{"Cannot write " + m_answer + ": Not a directory"});
-    QCOMPARE(readBytes(file("plain")), QByteArray("a regular file"));
+    writeBytes(m_main->path("plain"), "a regular file");
+    m_main->window().SetPaneText(1, "result");
+    m_dialogs->answer = m_main->path("plain/out.txt");
+    m_main->click("btnSave2");
+    QCOMPARE(m_main->errors, QStringList{"Cannot write " + m_dialogs->answer + ": Not a directory"});
+    QCOMPARE(readBytes(m_main->path("plain")), QByteArray("a regular file"));
 }
 
 void TestFiles::print()
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("pdftotext is not installed");
-    const QString pdf = file("printed.pdf");
+    const QString pdf = m_main->path("printed.pdf");
     Printing::setPdfOutput(pdf);
     QStringList lines;
     for (int i = 1; i <= 150; ++i)
         lines << QStringLiteral("Line %1 of the translation").arg(i);
-    window().SetPaneText(1, lines.join("\r\n"));
+    m_main->window().SetPaneText(1, lines.join("\r\n"));
     // The user last worked in the source pane: Print still prints the result.
-    window().SetPaneText(0, "SOURCE PANE TEXT");
-    pane(0)->setFocus();
-    click("btnPrint");
+    m_main->window().SetPaneText(0, "SOURCE PANE TEXT");
+    m_main->pane(0)->setFocus();
+    m_main->click("btnPrint");
     QVERIFY(m_main->errors.isEmpty());
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("Line 1 of the translation"));
@@ -249,8 +237,8 @@ void TestFiles::print()
 
     // An empty result pane prints nothing.
     QFile::remove(pdf);
-    click("btnClear2");
-    click("btnPrint");
+    m_main->click("btnClear2");
+    m_main->click("btnPrint");
     QVERIFY(!QFile::exists(pdf));
 }
 
@@ -258,8 +246,8 @@ void TestFiles::printWithoutPrinter()
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         QSKIP("this machine has a default printer");
-    window().SetPaneText(1, "something");
-    click("btnPrint");
+    m_main->window().SetPaneText(1, "something");
+    m_main->click("btnPrint");
     QCOMPARE(m_main->errors, QStringList{"No default printer is available."});
 }
 
@@ -279,20 +267,20 @@ void TestFiles::printModuleNotLoaded()
     // makes Print say why and print nothing; with the module back, Print prints.
     QFETCH(QString, module);
     QFETCH(QString, reason);
-    const QString pdf = file("printed.pdf");
+    const QString pdf = m_main->path("printed.pdf");
     Printing::setPdfOutput(pdf);
     if (module.isEmpty())
-        module = file("lexorvia-print.so");
+        module = m_main->path("lexorvia-print.so");
     Printing::setModulePath(module);
-    window().SetPaneText(1, "something");
-    click("btnPrint");
+    m_main->window().SetPaneText(1, "something");
+    m_main->click("btnPrint");
     QCOMPARE(m_main->errors, QStringList{QStringLiteral("Cannot load %1: %2").arg(module, reason)});
     QVERIFY(!QFile::exists(pdf));
-    QCOMPARE(window().GetPaneText(1), QStringLiteral("something"));
+    QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("something"));
 
     m_main->errors.clear();
     Printing::setModulePath(QString());
-    click("btnPrint");
+    m_main->click("btnPrint");
     QVERIFY(m_main->errors.isEmpty());
     QVERIFY(QFile::exists(pdf));
 }
@@ -320,26 +308,26 @@ void TestFiles::linkClick()
     QFETCH(QString, text);
     QFETCH(QString, opened);
     // The program itself makes no link items; build one as a document could hold it.
-    QTextCursor cursor(pane(1)->document());
-    cursor.insertText("See ", window().RVStyle1()->charFormat(0));
-    QTextCharFormat link = window().RVStyle1()->charFormat(style);
+    QTextCursor cursor(m_main->pane(1)->document());
+    cursor.insertText("See ", m_main->window().RVStyle1()->charFormat(0));
+    QTextCharFormat link = m_main->window().RVStyle1()->charFormat(style);
     link.setAnchorHref(text);
     cursor.insertText(text, link);
-    cursor.insertText(" now.", window().RVStyle1()->charFormat(0));
+    cursor.insertText(" now.", m_main->window().RVStyle1()->charFormat(0));
 
-    QTextCursor probe(pane(1)->document());
+    QTextCursor probe(m_main->pane(1)->document());
     probe.setPosition(6);
-    const QRect where = pane(1)->cursorRect(probe);
-    QTest::mouseClick(pane(1)->viewport(), Qt::LeftButton, {}, where.center() + QPoint(2, 0));
+    const QRect where = m_main->pane(1)->cursorRect(probe);
+    QTest::mouseClick(m_main->pane(1)->viewport(), Qt::LeftButton, {}, where.center() + QPoint(2, 0));
     QCOMPARE(m_main->opened, (QList<QPair<QString, Shell::Window>>{{opened, Shell::Window::Maximized}}));
 }
 
 void TestFiles::plainTextIsNoLink()
 {
-    window().SetPaneText(1, "http://example.com is plain text here");
-    QTextCursor probe(pane(1)->document());
+    m_main->window().SetPaneText(1, "http://example.com is plain text here");
+    QTextCursor probe(m_main->pane(1)->document());
     probe.setPosition(3);
-    QTest::mouseClick(pane(1)->viewport(), Qt::LeftButton, {}, pane(1)->cursorRect(probe).center());
+    QTest::mouseClick(m_main->pane(1)->viewport(), Qt::LeftButton, {}, m_main->pane(1)->cursorRect(probe).center());
     QVERIFY(m_main->opened.isEmpty());
 }
 

@@ -1,7 +1,6 @@
 #include "lang/SMLFormLangRes.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"
-#include "platform/FileDialog.h"
 #include "shell/frm_Main.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
@@ -29,10 +28,8 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainWindowFixture> m_main;
-    QStringList m_dialogs; // "open" or "save", one per file dialog shown
-    QString m_answer;      // what the next file dialog answers
+    std::unique_ptr<FileDialogRecorder> m_dialogs;
 
-    QTextEdit *pane(int tag) const { return m_main->child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
     TfrmMain &startActive()
     {
         TfrmMain &window = m_main->start();
@@ -46,17 +43,12 @@ private slots:
     void init()
     {
         m_main = std::make_unique<MainWindowFixture>();
-        m_dialogs.clear();
-        m_answer.clear();
-        FileDialog::setAnswer([this](const FileDialog &dialog) {
-            m_dialogs << (dialog.mode() == FileDialog::Mode::Open ? "open" : "save");
-            return m_answer;
-        });
+        m_dialogs = std::make_unique<FileDialogRecorder>();
     }
     void cleanup()
     {
         m_main.reset();
-        FileDialog::setAnswer({});
+        m_dialogs.reset();
     }
 
     void shortcutsPressTheirButton_data();
@@ -128,32 +120,32 @@ void TestKeyboard::shortcutsPressTheirButton()
 void TestKeyboard::shortcutsDoTheirCommand()
 {
     TfrmMain &window = startActive();
-    pane(0)->setFocus();
+    m_main->pane(0)->setFocus();
 
     // Ctrl+Shift+S swaps the panes.
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
-    QTest::keyClick(pane(0), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_main->pane(0), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("result"));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("source"));
 
     // Ctrl+S saves the result pane, not the source pane that has the focus.
-    m_answer = m_main->path("saved.txt");
-    QTest::keyClick(pane(0), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_dialogs, QStringList{"save"});
-    QCOMPARE(readBytes(m_answer), QByteArray("\xFF\xFEs\0o\0u\0r\0c\0e\0", 14));
+    m_dialogs->answer = m_main->path("saved.txt");
+    QTest::keyClick(m_main->pane(0), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->shown, QStringList{"save"});
+    QCOMPARE(readBytes(m_dialogs->answer), QByteArray("\xFF\xFEs\0o\0u\0r\0c\0e\0", 14));
 
     // Ctrl+O opens a file into the source pane, also from the result pane.
-    m_answer = m_main->path("opened.txt");
-    QVERIFY(writeBytes(m_answer, "opened"));
-    pane(1)->setFocus();
-    QTest::keyClick(pane(1), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(m_dialogs, QStringList({"save", "open"}));
+    m_dialogs->answer = m_main->path("opened.txt");
+    QVERIFY(writeBytes(m_dialogs->answer, "opened"));
+    m_main->pane(1)->setFocus();
+    QTest::keyClick(m_main->pane(1), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->shown, QStringList({"save", "open"}));
     QCOMPARE(window.GetPaneText(0), QStringLiteral("result\r\nopened"));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("source"));
 
     // F1 drops the help menu down under the Help button.
-    QTest::keyClick(pane(1), Qt::Key_F1);
+    QTest::keyClick(m_main->pane(1), Qt::Key_F1);
     auto *menu = m_main->child<PopupMenu>("pmHelp");
     QTRY_VERIFY(menu->isVisible());
     auto *help = m_main->child<QWidget>("btnHelp");
@@ -165,14 +157,14 @@ void TestKeyboard::shortcutsDoTheirCommand()
     auto *translate = m_main->child<QAbstractButton>("btnTrans");
     QSignalSpy clicked(translate, &QAbstractButton::clicked);
     window.SetPaneText(0, "a");
-    pane(0)->moveCursor(QTextCursor::End);
-    pane(0)->setFocus();
-    QTest::keyClick(pane(0), Qt::Key_Return, Qt::ControlModifier);
+    m_main->pane(0)->moveCursor(QTextCursor::End);
+    m_main->pane(0)->setFocus();
+    QTest::keyClick(m_main->pane(0), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(clicked.count(), 1);
-    QCOMPARE(pane(0)->toPlainText(), QStringLiteral("a"));
-    QTest::keyClick(pane(0), Qt::Key_Return);
+    QCOMPARE(m_main->pane(0)->toPlainText(), QStringLiteral("a"));
+    QTest::keyClick(m_main->pane(0), Qt::Key_Return);
     QCOMPARE(clicked.count(), 1);
-    QCOMPARE(pane(0)->toPlainText(), QStringLiteral("a\n"));
+    QCOMPARE(m_main->pane(0)->toPlainText(), QStringLiteral("a\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -302,18 +294,18 @@ void TestKeyboard::typingAfterATranslation()
     server.enqueue(Reply::text(R"([[["Xin chao","Hello"]],null,"en"])"));
     m_main->serviceUrl = server.baseUrl();
     TfrmMain &window = startActive();
-    pane(0)->setFocus();
-    QTest::keyClicks(pane(0), "Hello");
-    QTest::keyClick(pane(0), Qt::Key_Return, Qt::ControlModifier);
+    m_main->pane(0)->setFocus();
+    QTest::keyClicks(m_main->pane(0), "Hello");
+    QTest::keyClick(m_main->pane(0), Qt::Key_Return, Qt::ControlModifier);
     QElapsedTimer timer;
     timer.start();
     while (window.GetPaneText(1) != QStringLiteral("Xin chao") && timer.elapsed() < 10000)
         QTest::qWait(10);
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Xin chao"));
-    QTRY_COMPARE(QApplication::focusWidget(), pane(1));
+    QTRY_COMPARE(QApplication::focusWidget(), m_main->pane(1));
 
     QTest::keyClicks(QApplication::focusWidget(), " world");
-    QCOMPARE(QApplication::focusWidget(), pane(0));
+    QCOMPARE(QApplication::focusWidget(), m_main->pane(0));
     QCOMPARE(window.GetPaneText(0), QStringLiteral("Hello world"));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Xin chao"));
     QVERIFY(m_main->errors.isEmpty());
@@ -365,22 +357,22 @@ void TestKeyboard::keysTypedIntoTheResultPane()
     window.SetPaneText(1, "result");
     // "two" is selected in the source pane, as for translating it alone: the
     // key is typed after it, the selection is not typed over.
-    QTextCursor cursor = pane(0)->textCursor();
+    QTextCursor cursor = m_main->pane(0)->textCursor();
     cursor.setPosition(4);
     cursor.setPosition(7, QTextCursor::KeepAnchor);
-    pane(0)->setTextCursor(cursor);
-    pane(1)->setFocus();
+    m_main->pane(0)->setTextCursor(cursor);
+    m_main->pane(1)->setFocus();
 
-    QTest::sendKeyEvent(QTest::Click, pane(1), key, text, modifiers);
+    QTest::sendKeyEvent(QTest::Click, m_main->pane(1), key, text, modifiers);
     QCOMPARE(window.GetPaneText(1), QStringLiteral("result"));
     if (source.isEmpty()) {
-        QCOMPARE(QApplication::focusWidget(), pane(1));
-        QCOMPARE(pane(0)->toPlainText(), QStringLiteral("one two"));
+        QCOMPARE(QApplication::focusWidget(), m_main->pane(1));
+        QCOMPARE(m_main->pane(0)->toPlainText(), QStringLiteral("one two"));
         return;
     }
-    QCOMPARE(QApplication::focusWidget(), pane(0));
-    QCOMPARE(pane(0)->toPlainText(), QString(source).remove('|'));
-    QCOMPARE(pane(0)->textCursor().position(), int(source.size()) - 1); // after what was typed
+    QCOMPARE(QApplication::focusWidget(), m_main->pane(0));
+    QCOMPARE(m_main->pane(0)->toPlainText(), QString(source).remove('|'));
+    QCOMPARE(m_main->pane(0)->textCursor().position(), int(source.size()) - 1); // after what was typed
 }
 
 void TestKeyboard::pictureButtonsShowTheFocus()
@@ -401,7 +393,7 @@ void TestKeyboard::pictureButtonsShowTheFocus()
     };
     for (const char *name : {"btnOpen", "btnClear", "btnSwap", "btnPrint"}) {
         auto *button = m_main->child<QWidget>(name);
-        pane(0)->setFocus();
+        m_main->pane(0)->setFocus();
         QVERIFY2(framePixels(button) == 0, name);
         button->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), button);

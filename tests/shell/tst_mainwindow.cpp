@@ -70,11 +70,9 @@ class TestMainWindow : public QObject
     std::unique_ptr<MainWindowFixture> m_main;
 
     QString label(const char *name) const { return m_main->child<QLabel>(name)->text(); }
-    QTextEdit *pane(int tag) const { return m_main->child<QTextEdit>(tag == 0 ? "E1" : "E2"); }
-    void click(const char *button) { QTest::mouseClick(m_main->child<QAbstractButton>(button), Qt::LeftButton); }
     void chooseFromMenu(int paneTag, const char *action)
     {
-        QTextEdit *p = pane(paneTag);
+        QTextEdit *p = m_main->pane(paneTag);
         emit p->customContextMenuRequested(QPoint(5, 5));
         auto *menu = m_main->child<PopupMenu>("pmTrans");
         QTRY_VERIFY(menu->isVisible());
@@ -199,11 +197,11 @@ void TestMainWindow::controls()
     }
     QCOMPARE(m_main->child<QWidget>("E1")->geometry(), QRect(8, 45, 478, 178));
     QCOMPARE(m_main->child<QWidget>("E2")->geometry(), QRect(8, 249, 478, 178));
-    QVERIFY(m_main->child<QTextEdit>("E2")->isReadOnly());
+    QVERIFY(m_main->result()->isReadOnly());
     QCOMPARE(m_main->child<QWidget>("rgDirection")->geometry(), QRect(12, 434, 475, 48));
     QCOMPARE(m_main->child<QPushButton>("btnHelp")->text(), QStringLiteral("&Help"));
-    QCOMPARE(m_main->child<QPushButton>("btnTrans")->text(), QStringLiteral("&Translate"));
-    QVERIFY(m_main->child<QPushButton>("btnTrans")->isDefault());
+    QCOMPARE(m_main->translateButton()->text(), QStringLiteral("&Translate"));
+    QVERIFY(m_main->translateButton()->isDefault());
     QCOMPARE(m_main->child<QRadioButton>("rbEngToChn")->text(), QStringLiteral("Translate English to Vietnamese"));
     QCOMPARE(m_main->child<QRadioButton>("rbChnToEng")->text(), QStringLiteral("Translate Vietnamese to English"));
     QCOMPARE(label("lbl1"), QStringLiteral("Free Get Morvane Translator Pro Full Version Now !"));
@@ -319,7 +317,7 @@ void TestMainWindow::switchDirectionAndBack()
     window.SetPaneText(0, "source text");
     window.SetPaneText(1, "result text");
 
-    click("rbChnToEng");
+    m_main->click("rbChnToEng");
     QCOMPARE(Settings.Direction, 1);
     QCOMPARE(readBytes(SettingsFileName), QByteArray("[General]\r\nDirection=1\r\n"));
     QCOMPARE(label("labFromLang"), QStringLiteral("Vietnamese"));
@@ -327,9 +325,9 @@ void TestMainWindow::switchDirectionAndBack()
     auto *labFrom = m_main->child<QLabel>("labFrom");
     QCOMPARE(m_main->child<QLabel>("labFromLang")->x(), labFrom->x() + labFrom->width() + 4);
     auto *labToLang = m_main->child<QLabel>("labToLang");
-    QCOMPARE(m_main->child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
+    QCOMPARE(m_main->loadingImage()->x(), labToLang->x() + labToLang->width() + 60);
 
-    click("rbEngToChn");
+    m_main->click("rbEngToChn");
     QCOMPARE(Settings.Direction, 0);
     QCOMPARE(readBytes(SettingsFileName), QByteArray("[General]\r\nDirection=0\r\n"));
     QCOMPARE(window.GetPaneText(0), QStringLiteral("source text"));
@@ -337,7 +335,7 @@ void TestMainWindow::switchDirectionAndBack()
 
     // A click on the button that is already checked does nothing.
     QFile::remove(SettingsFileName);
-    click("rbEngToChn");
+    m_main->click("rbEngToChn");
     QVERIFY(!QFile::exists(SettingsFileName));
     QVERIFY(m_main->errors.isEmpty());
 }
@@ -347,7 +345,7 @@ void TestMainWindow::failedDirectionWrite()
     writeBytes(m_main->path("plain"), "x");
     const QString unwritable = m_main->path("plain/Zudadir2Evidivezav.ini");
     m_main->start(QByteArray(), unwritable);
-    click("rbChnToEng");
+    m_main->click("rbChnToEng");
     QCOMPARE(m_main->errors, QStringList{"Unable to write to " + unwritable});
     // The direction changed in memory and on the buttons; the labels did not.
     QCOMPARE(Settings.Direction, 1);
@@ -366,8 +364,8 @@ void TestMainWindow::storedDirectionArrangesLabels()
     QCOMPARE(labToLang->text(), QStringLiteral("English"));
     QCOMPARE(labToLang->width(), labToLang->sizeHint().width());
     QCOMPARE(labToLang->x(), labTo->x() + labTo->width() + 4);
-    QCOMPARE(m_main->child<QLabel>("ImgLoad")->x(), labToLang->x() + labToLang->width() + 60);
-    QVERIFY(m_main->child<QLabel>("ImgLoad")->pixmap().isNull());
+    QCOMPARE(m_main->loadingImage()->x(), labToLang->x() + labToLang->width() + 60);
+    QVERIFY(m_main->loadingImage()->pixmap().isNull());
 }
 
 void TestMainWindow::fontsAfterSettingsLoad()
@@ -382,7 +380,7 @@ void TestMainWindow::fontsAfterSettingsLoad()
     QCOMPARE(window.RVStyle1()->textStyle(0).fontName, QStringLiteral("Arial"));
     QCOMPARE(window.RVStyle1()->textStyle(0).size, 14);
     for (int tag : {0, 1}) {
-        const QFontInfo shown(pane(tag)->font());
+        const QFontInfo shown(m_main->pane(tag)->font());
         QVERIFY2(shown.family() == QStringLiteral("Liberation Sans") || shown.family() == QStringLiteral("Arial"),
                  qPrintable(shown.family()));
         QCOMPARE(shown.pointSize(), 14);
@@ -484,7 +482,7 @@ void TestMainWindow::swap()
     TfrmMain &window = m_main->start("[General]\r\nDirection=0\r\n");
     window.SetPaneText(0, source);
     window.SetPaneText(1, result);
-    click("btnSwap");
+    m_main->click("btnSwap");
     QCOMPARE(window.GetPaneText(0), result);
     QCOMPARE(window.GetPaneText(1), source);
     QCOMPARE(Settings.Direction, 0);
@@ -498,21 +496,21 @@ void TestMainWindow::paneButtons()
     window.SetPaneText(1, "result");
 
     // Copy takes the whole text, whatever is selected.
-    QTextCursor cursor = pane(0)->textCursor();
+    QTextCursor cursor = m_main->pane(0)->textCursor();
     cursor.setPosition(3);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
-    pane(0)->setTextCursor(cursor);
-    click("btnCopy");
+    m_main->pane(0)->setTextCursor(cursor);
+    m_main->click("btnCopy");
     QCOMPARE(clipboard->text(), QStringLiteral("source"));
-    click("btnCopy2");
+    m_main->click("btnCopy2");
     QCOMPARE(clipboard->text(), QStringLiteral("result"));
 
-    click("btnClear2");
+    m_main->click("btnClear2");
     QCOMPARE(window.GetPaneText(1), QString());
     QCOMPARE(window.GetPaneText(0), QStringLiteral("source"));
-    click("btnCopy2");
+    m_main->click("btnCopy2");
     QCOMPARE(clipboard->text(), QString());
-    click("btnClear");
+    m_main->click("btnClear");
     QCOMPARE(window.GetPaneText(0), QString());
     QVERIFY(m_main->errors.isEmpty());
 }
@@ -625,16 +623,16 @@ void TestMainWindow::paste()
     window.SetPaneText(1, "result");
 
     clipboard->clear();
-    click("btnPaste2"); // an empty clipboard changes nothing in the result pane
+    m_main->click("btnPaste2"); // an empty clipboard changes nothing in the result pane
     QCOMPARE(window.GetPaneText(1), QStringLiteral("result"));
     QCOMPARE(window.LastResultText(), QString());
-    click("btnPaste"); // but empties the source pane
+    m_main->click("btnPaste"); // but empties the source pane
     QCOMPARE(window.GetPaneText(0), QString());
 
     clipboard->setText("line one\nline two\n");
-    click("btnPaste");
+    m_main->click("btnPaste");
     QCOMPARE(window.GetPaneText(0), QStringLiteral("line one\r\nline two"));
-    click("btnPaste2");
+    m_main->click("btnPaste2");
     QCOMPARE(window.GetPaneText(1), QStringLiteral("line one\r\nline two"));
     QCOMPARE(window.LastResultText(), QStringLiteral("line one\nline two\n"));
 }
@@ -678,12 +676,12 @@ void TestMainWindow::automaticPaste()
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 
     clipboard->setText("last result");
-    click("btnPaste2");
+    m_main->click("btnPaste2");
     QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
     comeBack(window);
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
-    click("btnPaste"); // the explicit paste still pastes
+    m_main->click("btnPaste"); // the explicit paste still pastes
     QCOMPARE(window.GetPaneText(0), QStringLiteral("last result"));
 
     // With AutoPaste off, activation does nothing.
@@ -709,7 +707,7 @@ void TestMainWindow::automaticPasteAfterAResult()
     QClipboard *board = QGuiApplication::clipboard();
     // A paste into the result pane makes its text the last result.
     board->setText("last result");
-    click("btnPaste2");
+    m_main->click("btnPaste2");
     QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
     window.SetPaneText(0, "kept");
 
@@ -730,7 +728,7 @@ void TestMainWindow::automaticPasteAfterAResult()
 void TestMainWindow::enterPressesTranslate()
 {
     m_main->start();
-    auto *translate = m_main->child<QPushButton>("btnTrans");
+    auto *translate = m_main->translateButton();
     QSignalSpy clicked(translate, &QPushButton::clicked);
     auto *radio = m_main->child<QRadioButton>("rbEngToChn");
     radio->setFocus();
@@ -738,10 +736,10 @@ void TestMainWindow::enterPressesTranslate()
     QTRY_COMPARE(clicked.count(), 1);
 
     // In the source pane Enter starts a new line.
-    pane(0)->setFocus();
-    QTest::keyClicks(pane(0), "a");
-    QTest::keyClick(pane(0), Qt::Key_Return);
-    QTest::keyClicks(pane(0), "b");
+    m_main->pane(0)->setFocus();
+    QTest::keyClicks(m_main->pane(0), "a");
+    QTest::keyClick(m_main->pane(0), Qt::Key_Return);
+    QTest::keyClicks(m_main->pane(0), "b");
     QTest::qWait(50);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(m_main->window().GetPaneText(0), QStringLiteral("a\r\nb"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ErrorDisplay.h"
+#include "platform/FileDialog.h"
+#include "platform/Seam.h"
 #include "platform/Shell.h"
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
@@ -11,12 +13,15 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QList>
 #include <QPair>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 #include <utility>
@@ -109,14 +114,26 @@ public:
         return found;
     }
 
+    // The controls the tests look at most: the source pane (tag 0), the
+    // result pane (tag 1), Translate and the picture beside "Translate into"
+    // that holds the animation while a translation runs.
+    QTextEdit *source() const { return child<QTextEdit>("E1"); }
+    QTextEdit *result() const { return child<QTextEdit>("E2"); }
+    QTextEdit *pane(int tag) const { return tag == 0 ? source() : result(); }
+    QPushButton *translateButton() const { return child<QPushButton>("btnTrans"); }
+    QLabel *loadingImage() const { return child<QLabel>("ImgLoad"); }
+
+    // Clicks the button of that name with the mouse.
+    void click(const char *name) const { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
     // Puts the text in the source pane and clicks Translate, as the user does.
     void translate(const QString &text) const
     {
         window().SetPaneText(0, text);
-        QTest::mouseClick(child<QAbstractButton>("btnTrans"), Qt::LeftButton);
+        click("btnTrans");
     }
     // Waits for the window to leave the translating state; whether it did.
-    bool settled(int timeoutMs = 5000) const
+    // A long text goes in several requests, hence the generous default.
+    bool settled(int timeoutMs = 20000) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -124,6 +141,8 @@ public:
             QTest::qWait(5);
         return !window().translating();
     }
+    // No translation under way: Translate usable and no animation.
+    bool idle() const { return !window().translating() && translateButton()->isEnabled() && !loadingImage()->movie(); }
 
     QString folder() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -136,6 +155,29 @@ private:
     MessageBoxes::Sink m_boxSink;
     Shell::Sink m_shellSink;
     std::unique_ptr<TfrmMain> m_window;
+};
+
+// Answers the open and save dialogs in place of the user for as long as it
+// lives, then puts back what answered them before: each dialog shown is
+// recorded in `shown` ("open" or "save") and gets `answer`, the chosen path
+// (empty: the user cancels).
+class FileDialogRecorder
+{
+public:
+    QStringList shown;
+    QString answer;
+
+    FileDialogRecorder()
+        : m_seam(&FileDialog::setAnswer, [this](const FileDialog &dialog) {
+              shown << (dialog.mode() == FileDialog::Mode::Open ? QStringLiteral("open") : QStringLiteral("save"));
+              return answer;
+          })
+    {}
+    FileDialogRecorder(const FileDialogRecorder &) = delete;
+    FileDialogRecorder &operator=(const FileDialogRecorder &) = delete;
+
+private:
+    ScopedSeam<FileDialog::Answer> m_seam;
 };
 
 } // namespace testsupport

@@ -96,11 +96,6 @@ class TestLongTexts : public QObject
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MainWindowFixture> m_main;
 
-    QPushButton *translateButton() const { return m_main->child<QPushButton>("btnTrans"); }
-    QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
-    QLabel *image() const { return m_main->child<QLabel>("ImgLoad"); }
-
-    void translate(const QString &text) { m_main->translate(text); }
     // Starts the window with these settings, its pieces going without a
     // pause between them (PieceInterval=0) and, with one client value
     // (Client=gtx), a refusal refusing the piece.
@@ -115,7 +110,6 @@ class TestLongTexts : public QObject
             file += "[Connection]\r\n" + quick;
         return m_main->start(file);
     }
-    bool settled(int timeoutMs = 20000) { return m_main->settled(timeoutMs); }
     // The texts of the requests that arrived, decoded, in order.
     QStringList sentTexts() const
     {
@@ -124,8 +118,6 @@ class TestLongTexts : public QObject
             texts << TestServer::queryText(request);
         return texts;
     }
-    // The window is idle: Translate usable, no animation.
-    bool idle() const { return !m_main->window().translating() && translateButton()->isEnabled() && !image()->movie(); }
 
 private slots:
     void init()
@@ -190,8 +182,8 @@ void TestLongTexts::arrivesWhole()
     QFETCH(int, requests);
     TfrmMain &window = start("[General]\r\nAutoCopy=1\r\n" + settings);
     m_server->setResponder(service(serviceLimit));
-    translate(text);
-    QVERIFY(settled());
+    m_main->translate(text);
+    QVERIFY(m_main->settled());
     if (requests < 0)
         requests = int(CutText(text, serviceLimit).pieces.size());
 
@@ -202,7 +194,7 @@ void TestLongTexts::arrivesWhole()
     QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>()));
     QCOMPARE(m_server->requests().size(), requests);
     QCOMPARE(window.GetPaneText(1), text);
-    QCOMPARE(result()->document()->blockCount(), text.count(QStringLiteral("\r\n")) + 1);
+    QCOMPARE(m_main->result()->document()->blockCount(), text.count(QStringLiteral("\r\n")) + 1);
     QString sentAgain;
     for (const QString &piece : sentTexts()) {
         QVERIFY(!piece.trimmed().isEmpty());
@@ -218,8 +210,8 @@ void TestLongTexts::arrivesWhole()
     // The joined translation is the result, as for one request.
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     QCOMPARE(window.LastResultText(), text);
-    QCOMPARE(QApplication::focusWidget(), result());
-    QVERIFY(idle());
+    QCOMPARE(QApplication::focusWidget(), m_main->result());
+    QVERIFY(m_main->idle());
 }
 
 void TestLongTexts::manyRequestsAskFirst_data()
@@ -255,8 +247,8 @@ void TestLongTexts::manyRequestsAskFirst()
     m_main->boxAnswer = answer;
     window.SetPaneText(1, "earlier result");
     const QString text = paragraphs(pieces, 100);
-    translate(text);
-    QVERIFY(settled());
+    m_main->translate(text);
+    QVERIFY(m_main->settled());
     QTest::qWait(100);
 
     const QString question = QStringLiteral("This text needs %1 requests. The service may refuse further requests from "
@@ -268,7 +260,7 @@ void TestLongTexts::manyRequestsAskFirst()
     // Cancel leaves everything as it was.
     QCOMPARE(window.GetPaneText(1), requests ? text : QStringLiteral("earlier result"));
     QCOMPARE(window.GetPaneText(0), text);
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
 }
 
 void TestLongTexts::progressPerPiece()
@@ -290,13 +282,14 @@ void TestLongTexts::progressPerPiece()
         bool translateEnabled;
     };
     QList<Seen> seen;
-    connect(result()->document(), &QTextDocument::contentsChanged, this, [&] {
-        seen.append({window.GetPaneText(1), image()->movie() && image()->movie()->state() == QMovie::Running,
-                     translateButton()->isEnabled()});
+    connect(m_main->result()->document(), &QTextDocument::contentsChanged, this, [&] {
+        seen.append({window.GetPaneText(1),
+                     m_main->loadingImage()->movie() && m_main->loadingImage()->movie()->state() == QMovie::Running,
+                     m_main->translateButton()->isEnabled()});
     });
-    translate(paragraphs(3, 4000));
-    QVERIFY(settled());
-    disconnect(result()->document(), nullptr, this, nullptr);
+    m_main->translate(paragraphs(3, 4000));
+    QVERIFY(m_main->settled());
+    disconnect(m_main->result()->document(), nullptr, this, nullptr);
 
     QStringList texts;
     for (const Seen &s : std::as_const(seen)) {
@@ -355,8 +348,8 @@ void TestLongTexts::failingPiece()
     QStringList source;
     for (int i = 0; i < 5; ++i)
         source << sentences(length, i);
-    translate(source.join(QStringLiteral("\r\n")));
-    QVERIFY(settled());
+    m_main->translate(source.join(QStringLiteral("\r\n")));
+    QVERIFY(m_main->settled());
     QTest::qWait(200); // time for a piece that should not go
 
     // The pieces before the failing one stay, the message follows as a
@@ -366,7 +359,7 @@ void TestLongTexts::failingPiece()
                               << message
                               << QStringLiteral("Press Translate to go on from piece %1 of 5.").arg(failing + 1);
     QCOMPARE(window.GetPaneText(1), shown.join(QStringLiteral("\r\n")));
-    QCOMPARE(result()->document()->blockCount(), failing + 2);
+    QCOMPARE(m_main->result()->document()->blockCount(), failing + 2);
     QStringList shownBoxes;
     for (const auto &box : std::as_const(m_main->boxes))
         shownBoxes << box.first;
@@ -374,9 +367,9 @@ void TestLongTexts::failingPiece()
     // Nothing goes to the clipboard.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
     QCOMPARE(window.LastResultText(), QString());
-    QCOMPARE(QApplication::focusWidget(), result());
+    QCOMPARE(QApplication::focusWidget(), m_main->result());
     QCOMPARE(m_main->errors, QStringList());
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
 }
 
 void TestLongTexts::escStops_data()
@@ -401,7 +394,7 @@ void TestLongTexts::escStops()
     QStringList source;
     for (int i = 0; i < pieces; ++i)
         source << sentences(pieces == 1 ? 40 : 2800, i);
-    translate(source.join(QStringLiteral("\r\n")));
+    m_main->translate(source.join(QStringLiteral("\r\n")));
     if (outcomeQueued) {
         // Waits without running the window's events: piece 1's outcome stays
         // in the queue.
@@ -419,7 +412,7 @@ void TestLongTexts::escStops()
     }
 
     // Typed where the user types: in the source pane.
-    QTextEdit *sourcePane = m_main->child<QTextEdit>("E1");
+    QTextEdit *sourcePane = m_main->source();
     sourcePane->setFocus();
     QElapsedTimer timer;
     timer.start();
@@ -431,7 +424,7 @@ void TestLongTexts::escStops()
     if (pieces > 1) // an outcome not yet shown is not kept
         expected += QStringLiteral("\r\nPress Translate to go on from piece %1 of 5.").arg(outcomeQueued ? 1 : 2);
     QCOMPARE(window.GetPaneText(1), expected);
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
     QTest::qWait(200);
     QCOMPARE(window.GetPaneText(1), expected);
     QCOMPARE(m_server->requests().size(), stalled + 1); // no piece after the stopped one
@@ -440,8 +433,8 @@ void TestLongTexts::escStops()
 
     // The next translation goes out as usual.
     m_server->setResponder(service(5000));
-    translate(QStringLiteral("again"));
-    QVERIFY(settled());
+    m_main->translate(QStringLiteral("again"));
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("again"));
 }
 
@@ -451,14 +444,14 @@ void TestLongTexts::escWhenIdle()
     TfrmMain &window = start();
     window.SetPaneText(0, "source");
     window.SetPaneText(1, "result");
-    QTextEdit *source = m_main->child<QTextEdit>("E1");
+    QTextEdit *source = m_main->source();
     source->setFocus();
     QTest::keyClick(source, Qt::Key_Escape);
     QTest::qWait(50);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("source"));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("result"));
     QCOMPARE(m_server->requests().size(), 0);
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -466,7 +459,7 @@ void TestLongTexts::closingMidRun()
 {
     start();
     m_server->setResponder(service(5000, Special{{1, Reply::withBehaviour(Reply::Stall)}}));
-    translate(paragraphs(5, 2800));
+    m_main->translate(paragraphs(5, 2800));
     QVERIFY(m_server->waitForRequests(2));
     QElapsedTimer timer;
     timer.start();
@@ -498,8 +491,8 @@ void TestLongTexts::replyLimitFollowsRequestLimit()
     QFETCH(QStringList, boxes);
     TfrmMain &window = start(settings);
     m_server->enqueue(Reply::text("[[[\"ok\"]],\"" + QByteArray(5 << 20, 'x') + "\"]"));
-    translate(QStringLiteral("hello"));
-    QVERIFY(settled());
+    m_main->translate(QStringLiteral("hello"));
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), shown);
     QStringList shownBoxes;
     for (const auto &box : std::as_const(m_main->boxes))
@@ -533,7 +526,7 @@ void TestLongTexts::twoMebibyteFile()
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
         // The wait line ends the pane while the pieces go.
-        const QString text = result()->document()->lastBlock().text();
+        const QString text = m_main->result()->document()->lastBlock().text();
         if (!text.startsWith(QLatin1String("Translation, please wait")))
             return;
         if (progress.isEmpty() || progress.last() != text)
@@ -546,8 +539,8 @@ void TestLongTexts::twoMebibyteFile()
         }
     });
     sampler.start(5);
-    QTest::mouseClick(translateButton(), Qt::LeftButton);
-    QVERIFY(settled(100000));
+    QTest::mouseClick(m_main->translateButton(), Qt::LeftButton);
+    QVERIFY(m_main->settled(100000));
     sampler.stop();
 
     QCOMPARE(m_main->errors, QStringList());

@@ -69,15 +69,6 @@ class TestService : public QObject
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MainWindowFixture> m_main;
 
-    QPushButton *translateButton() const { return m_main->child<QPushButton>("btnTrans"); }
-    QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
-    QTextEdit *source() const { return m_main->child<QTextEdit>("E1"); }
-    bool settled(int timeoutMs = 20000) { return m_main->settled(timeoutMs); }
-    bool idle() const
-    {
-        return !m_main->window().translating() && translateButton()->isEnabled()
-               && !m_main->child<QLabel>("ImgLoad")->movie();
-    }
     // The client value of each request that arrived, in order.
     QList<QByteArray> clientsSent() const
     {
@@ -100,7 +91,7 @@ class TestService : public QObject
             texts << box.first;
         return texts;
     }
-    void pressTranslate() { QTest::mouseClick(translateButton(), Qt::LeftButton); }
+    void pressTranslate() { QTest::mouseClick(m_main->translateButton(), Qt::LeftButton); }
 
 private slots:
     void init()
@@ -175,7 +166,7 @@ void TestService::refusedClientGivesWay()
     m_server->refuseClients(refused, status);
     const QString text = longText ? paragraphs(1, 2500) : QStringLiteral("hello");
     m_main->translate(text);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(clientsSent(), first);
     QCOMPARE(window.GetPaneText(1), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
@@ -186,7 +177,7 @@ void TestService::refusedClientGivesWay()
 
     m_server->clear();
     m_main->translate(QStringLiteral("again"));
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(clientsSent(), second);
     QCOMPARE(window.GetPaneText(1), QStringLiteral("again"));
 }
@@ -216,7 +207,7 @@ void TestService::everyClientRefused()
     m_server->refuseClients({"gtx", "dict-chrome-ex", "at"}, status);
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     m_main->translate(longText ? paragraphs(1, 2500) : QStringLiteral("hello"));
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QTest::qWait(100); // time for a request that should not go
     // One request per value, the last refusal's outcome, nothing more.
     QCOMPARE(clientsSent(), (QList<QByteArray>{"gtx", "dict-chrome-ex", "at"}));
@@ -224,7 +215,7 @@ void TestService::everyClientRefused()
     QCOMPARE(boxTexts(), boxes);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
     QCOMPARE(window.LastResultText(), QString());
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
 }
 
 void TestService::otherFailuresDoNotSwitch_data()
@@ -258,11 +249,11 @@ void TestService::otherFailuresDoNotSwitch()
     window.HTTP().setTotalTimeout(1000);
     m_server->setResponder(echo({{0, reply}}));
     m_main->translate(paragraphs(1, 2500)); // a POST: its failure shows in the pane alone
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QTest::qWait(100);
     QCOMPARE(clientsSent(), QList<QByteArray>{"gtx"});
     QCOMPARE(window.GetPaneText(1), shown);
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
 }
 
 void TestService::piecesSpaced_data()
@@ -298,7 +289,7 @@ void TestService::piecesSpaced()
     }
     const QString text = paragraphs(4, 3000);
     m_main->translate(text);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), text);
     const QList<qint64> times = m_server->requestTimes();
     QCOMPARE(times.size(), firstRefused ? 5 : 4);
@@ -328,11 +319,11 @@ void TestService::escDuringTheWait()
     QVERIFY(m_server->waitForRequests(1));
     const QString first = text.split(QStringLiteral("\r\n")).first();
     QTRY_COMPARE(window.GetPaneText(1), first + "\r\nTranslation, please wait ... (2/3)");
-    source()->setFocus();
+    m_main->source()->setFocus();
     QElapsedTimer timer;
     timer.start();
-    QTest::keyClick(source(), Qt::Key_Escape);
-    QVERIFY(idle());
+    QTest::keyClick(m_main->source(), Qt::Key_Escape);
+    QVERIFY(m_main->idle());
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 3.");
     QTest::qWait(200);
@@ -369,29 +360,29 @@ void TestService::piecesShownAsTheyArrive()
     // Where each change of the pane starts: after the first piece is shown,
     // a piece's arrival touches only the end of the pane.
     QList<int> changedFrom;
-    connect(result()->document(), &QTextDocument::contentsChange, this,
+    connect(m_main->result()->document(), &QTextDocument::contentsChange, this,
             [&](int from, int, int) { changedFrom << from; });
     m_main->translate(text);
     const QString midRun = pieces[0] + "\r\n" + pieces[1] + "\r\nTranslation, please wait ... (3/4)";
     QTRY_COMPARE(window.GetPaneText(1), midRun);
-    QCOMPARE(result()->document()->blockCount(), 3);
+    QCOMPARE(m_main->result()->document()->blockCount(), 3);
     QVERIFY(window.translating());
     const QList<int> shownSoFar = changedFrom;
 
-    QTextCursor selection(result()->document());
+    QTextCursor selection(m_main->result()->document());
     selection.setPosition(0);
     selection.setPosition(int(pieces[0].size()), QTextCursor::KeepAnchor);
-    result()->setTextCursor(selection);
-    result()->copy();
+    m_main->result()->setTextCursor(selection);
+    m_main->result()->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), pieces[0]);
     QCOMPARE(window.LastResultText(), QString());
     // The second piece's arrival changed the pane from the end of the first.
     QVERIFY2(shownSoFar.size() >= 2, qPrintable(QString::number(shownSoFar.size())));
     QVERIFY2(shownSoFar.last() >= pieces[0].size(), qPrintable(QString::number(shownSoFar.last())));
-    QCOMPARE(result()->textCursor().selectedText(), pieces[0]);
+    QCOMPARE(m_main->result()->textCursor().selectedText(), pieces[0]);
 
-    QVERIFY(settled());
-    disconnect(result()->document(), nullptr, this, nullptr);
+    QVERIFY(m_main->settled());
+    disconnect(m_main->result()->document(), nullptr, this, nullptr);
     QCOMPARE(window.GetPaneText(1), text);
     QCOMPARE(window.LastResultText(), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
@@ -426,10 +417,10 @@ void TestService::goesOnWhereItStopped()
     if (how == "esc") {
         QVERIFY(m_server->waitForRequests(3));
         QTRY_COMPARE(window.GetPaneText(1), pieces[0] + "\r\n" + pieces[1] + "\r\nTranslation, please wait ... (3/5)");
-        source()->setFocus();
-        QTest::keyClick(source(), Qt::Key_Escape);
+        m_main->source()->setFocus();
+        QTest::keyClick(m_main->source(), Qt::Key_Escape);
     }
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1),
              pieces[0] + "\r\n" + pieces[1] + "\r\n" + message + "\r\nPress Translate to go on from piece 3 of 5.");
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
@@ -438,19 +429,19 @@ void TestService::goesOnWhereItStopped()
     // translation at the end, as if it had gone in one run.
     m_server->clear();
     m_server->setResponder(echo());
-    QCOMPARE(source()->textCursor().hasSelection(), false);
+    QCOMPARE(m_main->source()->textCursor().hasSelection(), false);
     pressTranslate();
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(textsSent(), pieces.mid(2));
     QCOMPARE(window.GetPaneText(1), text);
     QCOMPARE(window.LastResultText(), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
-    QVERIFY(idle());
+    QVERIFY(m_main->idle());
 
     // Once whole, the next Translate sends the whole text again.
     m_server->clear();
     pressTranslate();
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(textsSent(), pieces);
 }
 
@@ -470,7 +461,7 @@ void TestService::anyChangeStartsAfresh()
     const QString text = paragraphs(4, 2800);
     m_server->setResponder(echo({{1, Reply(500, "Internal Server Error")}}));
     m_main->translate(text);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QVERIFY(window.GetPaneText(1).endsWith(QLatin1String("Press Translate to go on from piece 2 of 4.")));
 
     m_server->clear();
@@ -484,14 +475,14 @@ void TestService::anyChangeStartsAfresh()
     } else if (change == "limit") {
         Settings.MaxRequestChars = 4000; // as Options leaves it after a change
     } else {
-        QTextCursor cursor(source()->document());
+        QTextCursor cursor(m_main->source()->document());
         cursor.setPosition(0);
-        cursor.setPosition(source()->document()->characterCount() - 2, QTextCursor::KeepAnchor);
-        source()->setTextCursor(cursor);
+        cursor.setPosition(m_main->source()->document()->characterCount() - 2, QTextCursor::KeepAnchor);
+        m_main->source()->setTextCursor(cursor);
         sent = text.left(text.size() - 1);
     }
     pressTranslate();
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     // Sent whole again, from its first piece.
     const int limit = change == "limit" ? 4000 : DefaultMaxRequestChars;
     QCOMPARE(textsSent(), CutText(sent, limit).pieces);
@@ -526,21 +517,21 @@ void TestService::messageFollowsLastParagraph()
     if (selection) {
         // From the start to the beginning of the last paragraph: the selection
         // ends with the line break after piece 2.
-        QTextCursor cursor(source()->document());
-        cursor.setPosition(source()->document()->lastBlock().position());
+        QTextCursor cursor(m_main->source()->document());
+        cursor.setPosition(m_main->source()->document()->lastBlock().position());
         cursor.setPosition(0, QTextCursor::KeepAnchor);
-        source()->setTextCursor(cursor);
+        m_main->source()->setTextCursor(cursor);
     } else {
         window.SetPaneText(0, text);
     }
     pressTranslate();
     QVERIFY(m_server->waitForRequests(2));
     QTRY_VERIFY(window.GetPaneText(1).endsWith(QLatin1String("(2/2)")));
-    source()->setFocus();
-    QTest::keyClick(source(), Qt::Key_Escape);
+    m_main->source()->setFocus();
+    QTest::keyClick(m_main->source(), Qt::Key_Escape);
     const QString first = firstTranslation.isEmpty() ? pieces[0] : QStringLiteral("Đoạn một.");
     QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 2.");
-    QCOMPARE(result()->document()->blockCount(), 3);
+    QCOMPARE(m_main->result()->document()->blockCount(), 3);
 }
 
 int main(int argc, char **argv)

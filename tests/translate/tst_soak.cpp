@@ -4,10 +4,10 @@
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
 #include "support/MainWindowFixture.h"
+#include "support/Memory.h"
 #include "support/TestServer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -18,16 +18,13 @@ using Reply = TestServer::Reply;
 
 namespace {
 
-double residentMiB()
+// Resident memory now, in MiB.
+double residentNowMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    double now = 0;
+    double peak = 0;
+    residentMiB(now, peak);
+    return now;
 }
 
 } // namespace
@@ -105,9 +102,9 @@ void TestSoak::faultsDoNotAccumulate()
                  qPrintable(QStringLiteral("request %1 left %2").arg(i).arg(shown)));
         ++outcomes[shown];
         if (i == 19)
-            afterWarmUp = residentMiB();
+            afterWarmUp = residentNowMiB();
     }
-    const double atEnd = residentMiB();
+    const double atEnd = residentNowMiB();
     qInfo("outcomes: %s", qPrintable([&] {
               QStringList parts;
               for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)

@@ -37,12 +37,6 @@ class TestTranslation : public QObject
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MainWindowFixture> m_main;
 
-    QPushButton *translateButton() const { return m_main->child<QPushButton>("btnTrans"); }
-    QTextEdit *source() const { return m_main->child<QTextEdit>("E1"); }
-    QTextEdit *result() const { return m_main->child<QTextEdit>("E2"); }
-
-    void translate(const QString &text) { m_main->translate(text); }
-    bool settled(int timeoutMs = 5000) { return m_main->settled(timeoutMs); }
     QString q() const
     {
         const QByteArray request = m_server->lastRequest();
@@ -96,15 +90,15 @@ void TestTranslation::translationShown()
     TfrmMain &window = m_main->start();
     m_server->enqueue(
         Reply::text(R"([[["Xin chào. ","Hello. "],["Bạn khỏe không?\nTốt.","How are you?\nFine."]],null,"en"])"));
-    translate("Hello. How are you?\nFine.");
-    QVERIFY(settled());
+    m_main->translate("Hello. How are you?\nFine.");
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QString::fromUtf8("Xin chào. Bạn khỏe không?\r\nTốt."));
-    QCOMPARE(result()->document()->blockCount(), 2);
+    QCOMPARE(m_main->result()->document()->blockCount(), 2);
     QCOMPARE(q(), QStringLiteral("Hello.+How+are+you%3F%0D%0AFine."));
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=en&tl=vi"));
-    QVERIFY(translateButton()->isEnabled());
-    QVERIFY(!m_main->child<QLabel>("ImgLoad")->movie());
-    QCOMPARE(QApplication::focusWidget(), result());
+    QVERIFY(m_main->translateButton()->isEnabled());
+    QVERIFY(!m_main->loadingImage()->movie());
+    QCOMPARE(QApplication::focusWidget(), m_main->result());
     QVERIFY(m_main->errors.isEmpty());
     QVERIFY(m_main->boxes.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString()); // AutoCopy is off
@@ -116,16 +110,16 @@ void TestTranslation::stateWhileTranslating()
     Reply slow = Reply::text("[[[\"Hello\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
-    translate(QString::fromUtf8("Xin chào"));
+    m_main->translate(QString::fromUtf8("Xin chào"));
     QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("Translation, please wait ..."));
-    QVERIFY(!translateButton()->isEnabled());
-    QLabel *image = m_main->child<QLabel>("ImgLoad");
+    QVERIFY(!m_main->translateButton()->isEnabled());
+    QLabel *image = m_main->loadingImage();
     QVERIFY(image->isVisible());
     QVERIFY(image->movie());
     QCOMPARE(image->movie()->state(), QMovie::Running);
     // The panes stay usable meanwhile.
-    QTest::keyClicks(source(), "!");
-    QVERIFY(settled());
+    QTest::keyClicks(m_main->source(), "!");
+    QVERIFY(m_main->settled());
     QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("Hello"));
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=vi&tl=en"));
     QVERIFY(image->isVisible());
@@ -136,24 +130,24 @@ void TestTranslation::emptyPaneDoesNothing()
 {
     TfrmMain &window = m_main->start();
     window.SetPaneText(1, "earlier result");
-    translate(" \r\n\t ");
+    m_main->translate(" \r\n\t ");
     QTest::qWait(50);
     QVERIFY(!window.translating());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("earlier result"));
     QCOMPARE(m_server->requests().size(), 0);
-    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(m_main->translateButton()->isEnabled());
 }
 
 void TestTranslation::selectionOnly()
 {
     TfrmMain &window = m_main->start();
     window.SetPaneText(0, "first line\r\nsecond line");
-    QTextCursor cursor = source()->textCursor();
+    QTextCursor cursor = m_main->source()->textCursor();
     cursor.setPosition(6);
     cursor.setPosition(17, QTextCursor::KeepAnchor); // "line" CR LF "second"
-    source()->setTextCursor(cursor);
-    QTest::mouseClick(translateButton(), Qt::LeftButton);
-    QVERIFY(settled());
+    m_main->source()->setTextCursor(cursor);
+    QTest::mouseClick(m_main->translateButton(), Qt::LeftButton);
+    QVERIFY(m_main->settled());
     QCOMPARE(q(), QStringLiteral("line%0D%0Asecond"));
 }
 
@@ -163,10 +157,10 @@ void TestTranslation::twiceQuicklyIsOneRequest()
     Reply slow = Reply::text("[[[\"một\"]]]");
     slow.delayMs = 200;
     m_server->enqueue(slow);
-    translate("one");
-    QMetaObject::invokeMethod(translateButton(), "click"); // disabled: ignored
+    m_main->translate("one");
+    QMetaObject::invokeMethod(m_main->translateButton(), "click"); // disabled: ignored
     QTest::keyClick(&m_main->window(), Qt::Key_Return);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QTest::qWait(100);
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_main->window().GetPaneText(1), QString::fromUtf8("một"));
@@ -178,11 +172,11 @@ void TestTranslation::directionChangeInFlight()
     Reply slow = Reply::text("[[[\"xin chào\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
-    translate("hello");
+    m_main->translate("hello");
     QVERIFY(m_server->waitForRequests(1));
     QTest::mouseClick(m_main->child<QRadioButton>("rbChnToEng"), Qt::LeftButton);
     QCOMPARE(Settings.Direction, 1);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=en&tl=vi"));
     QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("xin chào"));
 }
@@ -191,8 +185,8 @@ void TestTranslation::autoCopy()
 {
     TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\nAutoPaste=1\r\n");
     m_server->enqueue(Reply::text("[[[\"con mèo\"]]]"));
-    translate("the cat");
-    QVERIFY(settled());
+    m_main->translate("the cat");
+    QVERIFY(m_main->settled());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("con mèo"));
     QCOMPARE(window.LastResultText(), QStringLiteral("con mèo"));
 
@@ -226,8 +220,8 @@ void TestTranslation::autoCopyOnlyTranslations()
     TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n[Connection]\r\nClient=gtx\r\n");
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     m_server->enqueue(reply);
-    translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
-    QVERIFY(settled());
+    m_main->translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
+    QVERIFY(m_main->settled());
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     QCOMPARE(window.LastResultText(), clipboard == "PRECIOUS clipboard" ? QString() : clipboard);
 }
@@ -272,11 +266,11 @@ void TestTranslation::outcomes()
     // One client value: a refusal is the outcome, with no other value to try.
     m_main->start("[Connection]\r\nClient=gtx\r\n");
     m_server->enqueue(reply);
-    translate(longText ? QString(2500, u'w') : QStringLiteral("short"));
-    QVERIFY(settled());
+    m_main->translate(longText ? QString(2500, u'w') : QStringLiteral("short"));
+    QVERIFY(m_main->settled());
     QCOMPARE(m_main->window().GetPaneText(1), shown);
     QVERIFY(m_main->boxes.isEmpty());
-    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(m_main->translateButton()->isEnabled());
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -304,8 +298,8 @@ void TestTranslation::shortTextFailureShowsBoxFirst()
     QFETCH(QString, box);
     m_main->start("[Connection]\r\nClient=gtx\r\n"); // a refusal is the outcome
     m_server->enqueue(reply);
-    translate("short");
-    QVERIFY(settled());
+    m_main->translate("short");
+    QVERIFY(m_main->settled());
     QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{{box, 2}}));
     QCOMPARE(m_main->window().GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
 }
@@ -320,10 +314,10 @@ void TestTranslation::tricklingReplyEnds()
     drip.trickleBytes = 64;
     drip.trickleIntervalMs = 100;
     m_server->enqueue(drip);
-    translate(QString(2500, u'w'));
-    QVERIFY(settled(8000));
+    m_main->translate(QString(2500, u'w'));
+    QVERIFY(m_main->settled(8000));
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Connection timed out. ( Blocked? )"));
-    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(m_main->translateButton()->isEnabled());
     QVERIFY(m_main->boxes.isEmpty());
 }
 
@@ -333,17 +327,17 @@ void TestTranslation::proxyChangeInFlight()
     Reply slow = Reply::text("[[[\"vẫn trực tiếp\"]]]");
     slow.delayMs = 300;
     m_server->enqueue(slow);
-    translate("still direct");
+    m_main->translate("still direct");
     QVERIFY(m_server->waitForRequests(1));
     // The user applies a proxy that does not exist while the request is under way.
     window.HTTP().setProxyServer("127.0.0.1");
     window.HTTP().setProxyPort(9);
-    QVERIFY(settled());
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QString::fromUtf8("vẫn trực tiếp"));
 
     // The next request goes through it, and fails.
-    translate(QString(2100, u'p'));
-    QVERIFY(settled());
+    m_main->translate(QString(2100, u'p'));
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("ERROR: Failed to parse translation results."));
     QCOMPARE(m_server->requests().size(), 1);
 }
@@ -352,7 +346,7 @@ void TestTranslation::closingInFlight()
 {
     m_main->start();
     m_server->setDefaultReply(Reply::withBehaviour(Reply::Stall));
-    translate("never answered");
+    m_main->translate("never answered");
     QVERIFY(m_server->waitForRequests(1));
     QElapsedTimer timer;
     timer.start();
@@ -365,7 +359,7 @@ void TestTranslation::closingInFlight()
     MessageBoxes::setSink({});
     m_main->start();
     m_server->setDefaultReply(Reply(403, "Forbidden"));
-    translate("boxed");
+    m_main->translate("boxed");
     QTRY_VERIFY(QApplication::topLevelWidgets().size() > 1 && m_main->window().translating());
     QTest::qWait(50);
     timer.restart();
@@ -382,8 +376,8 @@ void TestTranslation::httpsEndToEnd()
     m_server->enqueue(Reply::text("[[[\"bảo mật\"]]]"));
     TfrmMain &window = m_main->start();
     window.HTTP().setCaFile(TestServer::dataFile("ca.pem"));
-    translate("secure");
-    QVERIFY(settled());
+    m_main->translate("secure");
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QString::fromUtf8("bảo mật"));
 }
 
@@ -392,19 +386,19 @@ void TestTranslation::missingResourceModule()
     TfrmMain &window = m_main->start();
     window.SetPaneText(1, "before");
     SetResourceModulePath(m_main->path("MorvaneSys.DLL"));
-    translate("hello");
+    m_main->translate("hello");
     SetResourceModulePath(QString());
     QCOMPARE(m_main->errors, QStringList{"Resource LOADING not found"});
     QVERIFY(!window.translating());
-    QVERIFY(translateButton()->isEnabled());
+    QVERIFY(m_main->translateButton()->isEnabled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Translation, please wait ..."));
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 0);
 
     // With the module back, Translate works again.
     m_server->enqueue(Reply::text("[[[\"xin chào\"]]]"));
-    translate("hello");
-    QVERIFY(settled());
+    m_main->translate("hello");
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("xin chào"));
 }
 
@@ -478,13 +472,13 @@ void TestTranslation::connectionModuleNotLoaded()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
     const QString previous = HttpModule::setPath(path);
-    translate("hello");
+    m_main->translate("hello");
     HttpModule::setPath(previous);
     QCOMPARE(window.GetPaneText(1), QStringLiteral("Cannot load %1: %2").arg(path, reason));
     QCOMPARE(window.GetPaneText(0), QStringLiteral("hello"));
     QVERIFY(!window.translating());
-    QVERIFY(translateButton()->isEnabled());
-    QVERIFY(!m_main->child<QLabel>("ImgLoad")->movie());
+    QVERIFY(m_main->translateButton()->isEnabled());
+    QVERIFY(!m_main->loadingImage()->movie());
     QVERIFY(m_main->errors.isEmpty());
     QVERIFY(m_main->boxes.isEmpty());
     QTest::qWait(50);
@@ -492,8 +486,8 @@ void TestTranslation::connectionModuleNotLoaded()
 
     // With the module in its place, Translate works again.
     m_server->enqueue(Reply::text("[[[\"xin chào\"]]]"));
-    translate("hello");
-    QVERIFY(settled());
+    m_main->translate("hello");
+    QVERIFY(m_main->settled());
     QCOMPARE(window.GetPaneText(1), QStringLiteral("xin chào"));
 }
 
