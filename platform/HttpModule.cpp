@@ -1,6 +1,7 @@
 #include "platform/HttpModule.h"
 
-#include "platform/HttpClient.h"
+#include "modules/http/HttpModuleEntry.h"
+#include "platform/HttpConnection.h"
 #include "platform/Modules.h"
 #include "platform/Seam.h"
 
@@ -8,8 +9,6 @@
 #include <utility>
 
 namespace {
-
-using EntryPoint = HttpConnection *(*)();
 
 std::mutex &pathLock()
 {
@@ -23,59 +22,10 @@ Seam<QString> &pathOverride()
     return path;
 }
 
-EntryPoint loadedEntryPoint()
+HttpEntry *loadedEntry()
 {
-    return reinterpret_cast<EntryPoint>(Modules::function(HttpModule::path(), HttpModule::entryPoint));
+    return reinterpret_cast<HttpEntry *>(Modules::function(HttpModule::path(), HttpEntryName));
 }
-
-// The connection HttpClient hands out. It opens the module's connection at
-// its first request and passes every call on to it; an abort that came
-// before is passed on when the connection opens, so it is not lost.
-class DeferredConnection final : public HttpConnection
-{
-public:
-    void get(const HttpSettings &settings, const QByteArray &url, QByteArray &out,
-             const std::atomic<bool> *stop) override
-    {
-        opened().get(settings, url, out, stop);
-    }
-    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
-              const std::atomic<bool> *stop) override
-    {
-        opened().post(settings, url, body, out, stop);
-    }
-    void abort() override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_aborted = true;
-        if (m_connection)
-            m_connection->abort();
-    }
-    void wake() override
-    {
-        // Before the connection opens there is no transfer to wake: the
-        // request looks at its stop flag when it starts.
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_connection)
-            m_connection->wake();
-    }
-
-private:
-    HttpConnection &opened()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_connection) {
-            m_connection = HttpModule::connect();
-            if (m_aborted)
-                m_connection->abort();
-        }
-        return *m_connection;
-    }
-
-    std::mutex m_lock; // guards m_connection (set once) and m_aborted
-    std::unique_ptr<HttpConnection> m_connection;
-    bool m_aborted = false;
-};
 
 } // namespace
 
@@ -85,7 +35,7 @@ QString path()
 {
     std::lock_guard<std::mutex> guard(pathLock());
     const QString &path = pathOverride().get();
-    return path.isEmpty() ? Modules::besideProgram(fileName) : path;
+    return path.isEmpty() ? Modules::besideProgram(HttpModuleFile) : path;
 }
 
 QString setPath(QString path)
@@ -96,19 +46,12 @@ QString setPath(QString path)
 
 void load()
 {
-    loadedEntryPoint();
+    loadedEntry();
 }
 
 std::unique_ptr<HttpConnection> connect()
 {
-    return std::unique_ptr<HttpConnection>(loadedEntryPoint()());
+    return std::unique_ptr<HttpConnection>(loadedEntry()());
 }
 
 } // namespace HttpModule
-
-HttpClient::HttpClient() : m_connection(std::make_shared<DeferredConnection>()) {}
-
-HttpClient::~HttpClient()
-{
-    m_connection->abort();
-}

@@ -6,20 +6,15 @@
 
 class HttpConnection;
 
-// The connection module: the HTTP client's own code (platform/HttpClient.cpp
-// with libcurl, the TLS libraries it brings and the cookie store) built as a
-// shared object of its own, lexorvia-http.so beside the program. The program
-// loads it at the first request and keeps it until it ends (platform/Modules.h),
-// so that a start that sends nothing neither loads those libraries nor sets
-// them up.
+// The loader of the connection module (modules/http/HttpModuleEntry.h): the
+// HTTP client's own code, with libcurl, the TLS libraries it brings and the
+// cookie store, built as a shared object of its own beside the program. The
+// program loads it at the first request and keeps it until it ends
+// (platform/Modules.h), so that a start that sends nothing neither loads
+// those libraries nor sets them up.
 namespace HttpModule {
 
-inline constexpr const char *fileName = "lexorvia-http.so";
-// The one function the program looks up in the module: extern "C", no
-// arguments, gives a new connection (HttpConnection *) that the caller owns.
-inline constexpr const char *entryPoint = "LexorviaHttpConnection";
-
-// Where the module is loaded from: fileName in the program's folder, unless a
+// Where the module is loaded from: HttpModuleFile in the program's folder, unless a
 // test has set another path (an empty path: the program's folder again).
 QString path();
 // Sets the path path() returns; returns the path that was set before.

@@ -1,5 +1,6 @@
 #include "platform/Printing.h"
 
+#include "modules/print/PrintModuleEntry.h"
 #include "platform/Modules.h"
 #include "platform/Seam.h"
 
@@ -20,14 +21,12 @@ Seam<QString> &moduleSeam()
     return path;
 }
 
-using EntryPoint = void (*)(const QTextDocument &, const QString &, double, const QString &);
-
 } // namespace
 
 QString modulePath()
 {
     const QString &path = moduleSeam().get();
-    return path.isEmpty() ? Modules::besideProgram(moduleFileName) : path;
+    return path.isEmpty() ? Modules::besideProgram(PrintModuleFile) : path;
 }
 
 QString setModulePath(QString path)
@@ -39,7 +38,7 @@ void printDocument(const QTextDocument &document, const QString &jobTitle, doubl
 {
     if (document.isEmpty())
         return;
-    const auto print = reinterpret_cast<EntryPoint>(Modules::function(modulePath(), entryPoint));
+    const auto print = reinterpret_cast<PrintEntry *>(Modules::function(modulePath(), PrintEntryName));
     print(document, jobTitle, marginMm, pdfSeam().get());
 }
 

@@ -5,14 +5,11 @@
 class QTextDocument;
 
 // Printing a document on the system's default printer, without a dialog.
-// The printing itself (Qt Print Support) is the print module,
-// lexorvia-print.so beside the program, loaded at the first print
-// (platform/Modules.h), so that a start that prints nothing does not load it.
+// The printing itself (Qt Print Support) is the print module
+// (modules/print/PrintModuleEntry.h) beside the program, loaded at the first
+// print (platform/Modules.h), so that a start that prints nothing does not
+// load it.
 namespace Printing {
-
-inline constexpr const char *moduleFileName = "lexorvia-print.so";
-// The function the program looks up in the module (platform/PrintJob.cpp).
-inline constexpr const char *entryPoint = "LexorviaPrintDocument";
 
 // Lays a copy of the document out on the default printer's pages with the
 // given margins and prints all of them as one job of one copy. An empty
@@ -25,7 +22,7 @@ void printDocument(const QTextDocument &document, const QString &jobTitle, doubl
 // Returns the file that was in force.
 QString setPdfOutput(QString path);
 
-// Where the print module is loaded from: moduleFileName in the program's
+// Where the print module is loaded from: PrintModuleFile in the program's
 // folder, unless a test has set another path (an empty path: the program's
 // folder again). The setter returns the path that was set before.
 QString modulePath();

@@ -21,7 +21,7 @@ while IFS= read -r -d '' file; do
     echo "not formatted: $file"
     failures=$((failures + 1))
   fi
-done < <(find bench forms lang panes platform resources settings shell tests translate \
+done < <(find bench forms lang modules panes platform resources settings shell tests translate \
            -path tests/data -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0)
 
 echo "$checked files checked, $failures not formatted"

@@ -1,37 +1,77 @@
 #!/bin/bash
 # The layers' include rule, which the link check cannot see for what lives in
 # headers alone (constants, templates, inline functions): a file under one of
-# the code folders includes, of the code folders, only its own and those
-# beneath it. Prints each include that reaches up and fails when there is one.
+# the code folders includes, of the code folders, only its own and what its
+# library links, directly or through the libraries it links. Prints each
+# include that reaches beyond them and fails when there is one.
 #
-# check-layers.sh SOURCE_DIR
+# The rule is not written here: the build writes each code folder's links
+# into LINKS_FILE (see tests/CMakeLists.txt), one line a folder,
+#   FOLDER: ENTRY...
+# where an entry is another code folder (a layer, or a module's folder
+# modules/NAME) or a single header, and the links run down from the folder.
+#
+# check-layers.sh SOURCE_DIR LINKS_FILE
 
 set -u
 source_dir=$1
+links_file=$2
 
-# What each layer may include, itself first.
-declare -A allowed=(
-  [platform]="platform"
-  [lang]="lang platform"
-  [panes]="panes platform"
-  [forms]="forms platform"
-  [settings]="settings forms lang platform"
-  [translate]="translate lang panes platform"
-  [shell]="shell translate settings forms lang panes platform"
-)
+declare -A links=()
+while IFS= read -r line; do
+  [[ $line == *:* ]] || continue
+  links[${line%%:*}]=${line#*:}
+done <"$links_file"
+if [ "${#links[@]}" -eq 0 ]; then
+  echo "FAIL: no links in $links_file" >&2
+  exit 1
+fi
+
+# What a folder may include: itself and, through its links, everything they
+# may include (a single header stands for itself alone).
+declare -A allowed=()
+reachable() { # FOLDER: sets `reached` to its closure
+  local -a queue=("$1")
+  reached=" "
+  while ((${#queue[@]})); do
+    local next=${queue[0]}
+    queue=("${queue[@]:1}")
+    [[ $reached == *" $next "* ]] && continue
+    reached+="$next "
+    if [ -n "${links[$next]+set}" ]; then
+      local entry
+      for entry in ${links[$next]}; do queue+=("$entry"); done
+    fi
+  done
+}
+for folder in "${!links[@]}"; do
+  reachable "$folder"
+  allowed[$folder]=$reached
+done
+
+# Sets `target` to the code folder an included path lies in (modules/NAME for
+# a module's files); false when it lies in none.
+folder_of() {
+  target=${1%%/*}
+  if [ "$target" = modules ]; then
+    local rest=${1#modules/}
+    target=modules/${rest%%/*}
+  fi
+  [ -n "${links[$target]+set}" ]
+}
 
 failures=0
 checked=0
-for layer in "${!allowed[@]}"; do
-  for file in "$source_dir/$layer"/*.cpp "$source_dir/$layer"/*.h; do
+for folder in "${!links[@]}"; do
+  for file in "$source_dir/$folder"/*.cpp "$source_dir/$folder"/*.h; do
     [ -e "$file" ] || continue
     checked=$((checked + 1))
     while IFS= read -r line; do
-      target=${line#*\"}
-      target=${target%%/*}
-      [ -n "${allowed[$target]+set}" ] || continue # not a code folder
-      if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
-        echo "FAIL: ${file#"$source_dir"/} reaches up: $line" >&2
+      path=${line#*\"}
+      path=${path%%\"*}
+      folder_of "$path" || continue # not a code folder
+      if [[ ${allowed[$folder]} != *" $target "* && ${allowed[$folder]} != *" $path "* ]]; then
+        echo "FAIL: ${file#"$source_dir"/} reaches beyond what its layer links: $line" >&2
         failures=$((failures + 1))
       fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$file")
@@ -42,5 +82,5 @@ if [ "$checked" -eq 0 ]; then
   echo "FAIL: no source files under $source_dir" >&2
   exit 1
 fi
-echo "$checked files checked, $failures includes reaching up"
+echo "$checked files checked, $failures includes reaching beyond the links"
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
+#include "modules/http/HostHeader.h"
+#include "modules/http/HttpOutcome.h"
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
-#include "platform/HttpOutcome.h"
 #include "support/TestProxy.h"
 #include "support/TestServer.h"
 #include "translate/Request.h"

@@ -1,4 +1,4 @@
-#include "platform/HttpOutcome.h"
+#include "modules/http/HttpOutcome.h"
 
 #include "platform/HttpFailures.h"
 

@@ -1,7 +1,8 @@
 // The print module, lexorvia-print.so: printing a document with Qt Print
 // Support, which the program loads only when it first prints
-// (platform/Printing.h).
+// (modules/print/PrintModuleEntry.h).
 
+#include "modules/print/PrintModuleEntry.h"
 #include "platform/AppError.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,9 +13,7 @@
 
 #include <memory>
 
-// The module's entry point (Printing::entryPoint): prints the document as
-// Printing::printDocument says, into the PDF file `pdfOutput` when that is not
-// empty. Throws AppError.
+// The module's entry (PrintEntryName).
 extern "C" __attribute__((visibility("default"))) void LexorviaPrintDocument(const QTextDocument &document,
                                                                              const QString &jobTitle, double marginMm,
                                                                              const QString &pdfOutput)
