@@ -33,6 +33,24 @@ void RunOutcomes::put(const ParsedReply &outcome)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_outcomes.append(outcome);
+    ++m_notShown;
+}
+
+void RunOutcomes::shown()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_notShown > 0)
+            --m_notShown;
+    }
+    m_stopping.notify_all();
+}
+
+bool RunOutcomes::waitShown()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_stopping.wait(lock, [this] { return m_notShown == 0 || m_stopped.load(); });
+    return !m_stopped;
 }
 
 ParsedReply RunOutcomes::take()
@@ -77,6 +95,8 @@ void TMyThread::run()
     bool first = true;
     for (const TranslationPiece &piece : std::as_const(FWork.pieces)) {
         if (FOutcomes->stopped())
+            break;
+        if (!first && !FOutcomes->waitShown())
             break;
         if (!first && spacing.count() > 0 && !FOutcomes->waitUntil(m_lastStart + spacing))
             break;

@@ -55,11 +55,20 @@ public:
     const std::atomic<bool> *stopFlag() const { return &m_stopped; }
     // Waits until the time comes; false, at once, when the run is stopped.
     bool waitUntil(std::chrono::steady_clock::time_point time);
+    // The window has shown an outcome it took.
+    void shown();
+    // Waits until the window has shown every outcome put so far; false, at
+    // once, when the run is stopped. A worker that ran ahead of the window
+    // would leave it a queue of outcomes, which Qt hands it one after another
+    // without returning to the event loop: the window would take no input and
+    // paint nothing until the queue is empty.
+    bool waitShown();
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_stopping;
+    std::condition_variable m_stopping; // also woken when an outcome is shown
     QList<ParsedReply> m_outcomes;
+    int m_notShown = 0;
     std::atomic<bool> m_stopped{false};
 };
 

@@ -76,6 +76,9 @@ void TranslationJob::arrived(bool ok, TranslationView &view)
     m_pieces.add(reply.translation);
     if (!m_pieces.complete()) {
         view.showProgress(m_pieces.added(m_pieces.arrived() - 1), m_pieces.waitText());
+        // Only now does the next piece go: the window gets back to its event
+        // loop between pieces however fast the service answers.
+        m_run.outcomeShown();
         return;
     }
     const QString translation = m_pieces.result();

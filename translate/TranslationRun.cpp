@@ -95,6 +95,11 @@ ParsedReply TranslationRun::takeOutcome()
     return m_outcomes->take();
 }
 
+void TranslationRun::outcomeShown()
+{
+    m_outcomes->shown();
+}
+
 void TranslationRun::received()
 {
     m_handOff->received();

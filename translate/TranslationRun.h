@@ -67,6 +67,9 @@ public:
     // or the message of a failure (ParseReply's, for the reply or for the
     // failure text); empty when there is none.
     ParsedReply takeOutcome();
+    // To be called by the receiver once it has shown an outcome it took: the
+    // worker sends the next piece only then.
+    void outcomeShown();
 
     // To be called by the receiver for each event it gets, before it looks at
     // it (an outcome may come from the worker; see HandOff::received).

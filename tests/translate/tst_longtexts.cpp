@@ -381,7 +381,7 @@ void TestLongTexts::escStops_data()
     QTest::addColumn<bool>("outcomeQueued"); // the piece before it answered, its outcome not yet shown
     QTest::newRow("one request") << 1 << 0 << false;
     QTest::newRow("during piece 2 of 5") << 5 << 1 << false;
-    QTest::newRow("during piece 2 of 5, piece 1 not yet shown") << 5 << 1 << true;
+    QTest::newRow("piece 1 answered, not yet shown") << 5 << 1 << true;
 }
 
 void TestLongTexts::escStops()
@@ -397,13 +397,13 @@ void TestLongTexts::escStops()
     m_main->translate(source.join(QStringLiteral("\r\n")));
     if (outcomeQueued) {
         // Waits without running the window's events: piece 1's outcome stays
-        // in the queue.
+        // in the queue, and piece 2 waits until the window has shown it.
         QElapsedTimer wait;
         wait.start();
-        while (m_server->requests().size() < stalled + 1 && wait.elapsed() < 5000)
+        while (m_server->requests().size() < 1 && wait.elapsed() < 5000)
             QThread::msleep(5);
-        QCOMPARE(m_server->requests().size(), stalled + 1);
-        QThread::msleep(50);
+        QThread::msleep(100);
+        QCOMPARE(m_server->requests().size(), 1);
     } else {
         QVERIFY(m_server->waitForRequests(stalled + 1));
         QTRY_COMPARE(window.GetPaneText(1),
@@ -427,7 +427,8 @@ void TestLongTexts::escStops()
     QVERIFY(m_main->idle());
     QTest::qWait(200);
     QCOMPARE(window.GetPaneText(1), expected);
-    QCOMPARE(m_server->requests().size(), stalled + 1); // no piece after the stopped one
+    // No piece after the stopped one.
+    QCOMPARE(m_server->requests().size(), outcomeQueued ? 1 : stalled + 1);
     QVERIFY(m_main->boxes.isEmpty());
     QCOMPARE(m_main->errors, QStringList());
 

@@ -26,12 +26,14 @@ QString described(const ParsedReply &reply)
 }
 
 // Stands in for the window: records each outcome event with the outcome it
-// takes from the run when the event arrives.
+// takes from the run when the event arrives, and (unless told not to) says it
+// has shown it.
 class Receiver : public QObject
 {
 public:
     TranslationRun *run = nullptr;
     Outcomes outcomes;
+    bool showsOutcomes = true;
 
     bool event(QEvent *event) override
     {
@@ -41,6 +43,8 @@ public:
         if (type != WM_TRANSLATE_OK && type != WM_TRANSLATE_ERROR)
             return QObject::event(event);
         outcomes.append({type, run ? described(run->takeOutcome()) : QStringLiteral("(after the run)")});
+        if (run && showsOutcomes)
+            run->outcomeShown();
         return true;
     }
 };
@@ -138,6 +142,7 @@ private slots:
     void piecesInOrder();
     void stop_data();
     void stop();
+    void nextPieceWaitsUntilShown();
     void destroyedInFlight();
 };
 
@@ -265,6 +270,29 @@ void TestTranslationRun::piecesInOrder()
     QCOMPARE(m_boxes, boxes);
 }
 
+void TestTranslationRun::nextPieceWaitsUntilShown()
+{
+    // However fast the service answers, the worker never runs ahead of the
+    // window: a queue of outcomes would be handed to the window in one go,
+    // with no input or painting in between.
+    m_receiver->showsOutcomes = false;
+    m_server->setDefaultReply(Reply::text("[[[\"x\"]]]"));
+    QVERIFY(m_run->start(work({"one", "two", "three"})));
+    QVERIFY(outcomesArrived(1));
+    QTest::qWait(300);
+    QCOMPARE(m_receiver->outcomes.size(), 1);
+    QCOMPARE(m_server->requests().size(), 1);
+    m_run->outcomeShown();
+    QVERIFY(outcomesArrived(2));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests().size(), 2);
+    m_receiver->showsOutcomes = true;
+    m_run->outcomeShown();
+    QVERIFY(outcomesArrived(3));
+    QCOMPARE(m_server->requests().size(), 3);
+    m_run->finish();
+}
+
 void TestTranslationRun::stop_data()
 {
     // Where the run is when it is stopped: the first piece never answered, or
@@ -282,7 +310,9 @@ void TestTranslationRun::stop()
         m_server->enqueue(Reply::text("[[[\"một\"]]]"));
     m_server->setDefaultReply(Reply::withBehaviour(Reply::Stall));
     QVERIFY(m_run->start(work({"one", "two", "three"})));
-    QVERIFY(requestsArrivedUnseen(firstAnswered ? 2 : 1));
+    QVERIFY(requestsArrivedUnseen(1));
+    if (firstAnswered)
+        QThread::msleep(200); // the first outcome is posted; the worker waits for it to be shown
     QElapsedTimer timer;
     timer.start();
     m_run->stop();
@@ -294,7 +324,7 @@ void TestTranslationRun::stop()
     // posted before the stop, and no further piece goes out.
     QTest::qWait(200);
     QCOMPARE(m_receiver->outcomes, Outcomes());
-    QCOMPARE(m_server->requests().size(), firstAnswered ? 2 : 1);
+    QCOMPARE(m_server->requests().size(), 1);
     QVERIFY(m_boxes.isEmpty()); // the aborted GET is no failure to report
 
     // The connection takes the next run's requests.
