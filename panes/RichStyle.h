@@ -54,9 +54,9 @@ public:
     const TextStyle &textStyle(int no) const { return m_text.at(size_t(no)); }
     const ParaStyle &paraStyle(int no) const { return m_para.at(size_t(no)); }
 
-    QFont font(int textStyle) const;
-    QTextCharFormat charFormat(int textStyle) const;
-    QTextBlockFormat blockFormat(int paraStyle) const;
+    QFont font(int no) const;
+    QTextCharFormat charFormat(int no) const;
+    QTextBlockFormat blockFormat(int no) const;
 
     // Shows its runs in the panes that use this style sheet.
     void attach(QTextEdit *pane);
@@ -65,7 +65,7 @@ public:
     void setTextStyleFont(int no, const QString &family, int pointSize);
 
 private:
-    void reformat(QTextDocument *document, int textStyle) const;
+    void reformat(QTextDocument *document, int no) const;
 
     std::vector<TextStyle> m_text;
     std::vector<ParaStyle> m_para;

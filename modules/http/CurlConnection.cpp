@@ -210,7 +210,7 @@ struct CurlConnection::Impl
     }
 
     // Clears the state of the previous request for one whose body goes to `out`.
-    void begin(const HttpSettings &settings, QByteArray &out);
+    void begin(const HttpSettings &settings, QByteArray &target);
     // The cookies of the store for an address, as the value of a Cookie header.
     QByteArray cookiesFor(const QUrl &target) const;
     // Sets every option a request depends on anew, so nothing of the previous
