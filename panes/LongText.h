@@ -16,10 +16,11 @@ class QTextEdit;
 // carries ContinuesParagraphProperty (true) in its block format, and the break
 // before such a block is no break of the text. Every reader of the panes
 // (PaneText, SelectedPaneText, the pane's copy and drag, the saved files)
-// joins such blocks without a break; every writer (FillPane,
-// ShowMessageInPane, AppendFileText, paste and drop, Enter) splits long
-// paragraphs with SplitLongBlocks and starts real paragraphs without the
-// property. A block is cut after a blank where the chunk has one in its second
+// joins such blocks without a break; every writer (WriteIntoPane, for
+// FillPane, ShowMessageInPane, AppendFileText, paste and drop; Enter; a
+// Backspace or Delete that joins two blocks) splits long paragraphs with
+// SplitLongBlocks and starts real paragraphs without the property. Typing
+// within a block may make it longer. A block is cut after a blank where the chunk has one in its second
 // half, else between two characters (never inside a surrogate pair nor
 // between a letter and its combining marks), so the display of a split
 // paragraph differs at most by a line that ends early.

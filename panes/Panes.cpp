@@ -133,7 +133,8 @@ void TRichViewEdit::keyPressEvent(QKeyEvent *event)
     }
     // At the edge of a continued block the character before (or after) is in
     // the neighbouring block: the blocks are joined first (the text stays the
-    // same) and then the key takes that character, as it would in one block.
+    // same), the key takes that character, as it would in one block, and the
+    // joined block, longer than a block may be, is split again.
     const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
     const bool forward = event == QKeySequence::Delete;
     const QTextBlock next = cursor.block().next();
@@ -145,6 +146,7 @@ void TRichViewEdit::keyPressEvent(QKeyEvent *event)
             cursor.setBlockFormat(format);
         }
         cursor.deletePreviousChar();
+        SplitLongBlocks(document(), cursor.position(), cursor.position());
         cursor.endEditBlock();
     } else if (forward && cursor.atBlockEnd() && next.isValid() && ContinuesParagraph(next)) {
         cursor.beginEditBlock();
@@ -155,6 +157,7 @@ void TRichViewEdit::keyPressEvent(QKeyEvent *event)
             cursor.setBlockFormat(format);
         }
         cursor.deleteChar();
+        SplitLongBlocks(document(), cursor.position(), cursor.position());
         cursor.endEditBlock();
     } else {
         QTextEdit::keyPressEvent(event);
