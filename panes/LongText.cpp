@@ -1,5 +1,6 @@
 #include "panes/LongText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
@@ -70,6 +71,10 @@ private:
         const QScopedValueRollback<bool> revealing(m_revealing, true);
         while (block.isValid() && block.isVisible() && clock.elapsed() < StepwiseRevealMs)
             block = block.next();
+        if (pastShownHeight(block.previous())) {
+            m_timer.stop();
+            return;
+        }
         // One lot of blocks, laid out in one go: as many lines as the last
         // lot's pace says fit in the time (the layout goes over all hidden
         // blocks after a lot, so fewer, larger lots go faster).
@@ -104,11 +109,19 @@ private:
             m_lotLines = qBound(qsizetype(MaxLinesPerBlock), nextLines, qsizetype(StepwiseRevealLines));
             m_lotCharacters = qBound(MaxBlockLength, nextCharacters, 16 * MaxBlockLength);
         }
-        if (!block.isValid()) {
+        if (!block.isValid() || pastShownHeight(block.previous())) {
             m_timer.stop();
             return;
         }
         m_at.setPosition(block.position());
+    }
+
+    // Whether the block, laid out, ends below what the layout can place
+    // safely (see MaxShownHeight).
+    bool pastShownHeight(const QTextBlock &block) const
+    {
+        return block.isValid() && block.isVisible() && block.layout() && block.layout()->lineCount() > 0
+               && m_document->documentLayout()->blockBoundingRect(block).bottom() > MaxShownHeight;
     }
 
     QTextDocument *m_document;
@@ -254,6 +267,33 @@ void FollowContentWrapMode(QTextEdit *pane)
 {
     if (!ContentWrapMode::of(pane))
         new ContentWrapMode(pane);
+}
+
+namespace {
+
+// Gives the document the page height where the pane's last change of width
+// left it without one.
+void givePageHeight(QTextDocument *document)
+{
+    const QSizeF size = document->pageSize();
+    // Without a width yet, the pane has not been laid out: its first resize
+    // gives it one.
+    if (size.width() > 0 && size.height() <= 0)
+        document->setPageSize(QSizeF(size.width(), LayoutPageHeight));
+}
+
+} // namespace
+
+void KeepLayoutPaged(QTextEdit *pane)
+{
+    // The pane sets a page size without a height whenever its width changes
+    // (and then lays the document out down to where it shows); every change
+    // of the page size has the layout start over and report an update at
+    // once, before it lays out anything further.
+    QTextDocument *document = pane->document();
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, pane,
+                     [document] { givePageHeight(document); });
+    givePageHeight(document);
 }
 
 FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)

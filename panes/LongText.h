@@ -66,6 +66,27 @@ QString GroupManyLines(QString text);
 inline constexpr int StepwiseRevealMs = 20;
 inline constexpr int StepwiseRevealLines = 4096;
 
+// Tall documents. Qt's layout places nothing below 33,554,431 pixels from
+// the top (26.6 fixed point), and a document without a page height is laid
+// out as one page 8,388,607 pixels tall: a line that would end below that
+// page never gets placed, the layout going round a loop for ever and holding
+// the window (in the result pane's font, from about 378,000 lines on). The
+// panes' documents are therefore laid out in pages of LayoutPageHeight pixels
+// (KeepLayoutPaged), which the layout goes on from, a few pixels apart (the
+// document margin) every few million pixels. Beyond about 21,400,000 pixels
+// (2^31 / 100) the text edit hides and shows its vertical scroll bar again
+// and again as the document grows, each time having the whole document laid
+// out anew from the top. The revealer therefore shows no block that ends
+// below MaxShownHeight pixels (about 900,000 lines in the result pane's
+// font): blocks past it stay hidden, but readers see them like all others,
+// so the text reads back, saves, copies, prints and is translated whole.
+inline constexpr qreal LayoutPageHeight = 4'194'304;
+inline constexpr qreal MaxShownHeight = 20'000'000;
+
+// Keeps the pane's document laid out in pages of the height above, also
+// after the pane's changes of width (which set a page size without one).
+void KeepLayoutPaged(QTextEdit *pane);
+
 // Hides the blocks after the first of those holding a position in [from, to]
 // and has the document's revealer show them in steps. Call it while the
 // document's layout is off (in an active LazyLayoutScope), after the change.

@@ -23,6 +23,7 @@ TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
     setAcceptRichText(false);
     setTabChangesFocus(false);
     FollowContentWrapMode(this);
+    KeepLayoutPaged(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_placingCaret)
             dropPendingCaret();
@@ -179,6 +180,7 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
     FollowContentWrapMode(this);
+    KeepLayoutPaged(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
 }
 
