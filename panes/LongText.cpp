@@ -248,6 +248,21 @@ bool HasLongUnbrokenRun(QStringView text)
 {
     if (text.size() <= MaxUnbrokenRun)
         return false;
+    // A line may always break after a line break (CR, LF, CR LF, U+2028,
+    // U+2029), so a text whose lines are all shorter than a long run, their
+    // breaks counted, has none; that takes one pass over, say, 50 MB of prose,
+    // where finding every place to break would take a second.
+    qsizetype longestLine = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size() && longestLine <= MaxUnbrokenRun - 2; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            longestLine = qMax(longestLine, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    if (qMax(longestLine, text.size() - lineStart) <= MaxUnbrokenRun - 2)
+        return false;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
     qsizetype last = 0;
     for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {

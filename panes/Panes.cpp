@@ -42,14 +42,16 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
     // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
     // paragraph.
     const QString text = source->text();
-    QString paragraphs;
-    paragraphs.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    QString paragraphs(text.size(), Qt::Uninitialized);
+    QChar *out = paragraphs.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             continue; // the LF ends the line
-        paragraphs += c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
+        *out++ = c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
     }
+    paragraphs.truncate(out - paragraphs.constData());
     PaneWrite write;
     write.text = std::move(paragraphs);
     write.caret = CaretPolicy::FollowText;
