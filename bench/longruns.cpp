@@ -13,9 +13,10 @@
 // line).
 //
 // prints the time from the command until the pane shows the whole text laid
-// out, the longest time the event loop was held meanwhile, the peak resident
-// memory, the number of blocks the pane holds, and whether the pane gives back
-// exactly the text.
+// out (or as much as the panes show of a text taller than that, see
+// MaxShownHeight, and how many lines they do not show), the longest time the
+// event loop was held meanwhile, the peak resident memory, the number of
+// blocks the pane holds, and whether the pane gives back exactly the text.
 //
 //   bench_longruns blocks
 //
@@ -57,11 +58,35 @@ QByteArray replyOf(const QString &text, qsizetype segment)
     return json + "],null,\"en\"]";
 }
 
-// Whether the pane's document is laid out to its end.
+// The blocks at the end of the pane's document that are not shown (past
+// the height the panes show, or not shown yet).
+QTextBlock firstHiddenAtEnd(QTextEdit *pane)
+{
+    QTextBlock first;
+    for (QTextBlock block = pane->document()->lastBlock(); block.isValid() && !block.isVisible();
+         block = block.previous())
+        first = block;
+    return first;
+}
+
+// Whether the pane's document is laid out to its end, or to the greatest
+// height the panes show.
 bool laidOut(QTextEdit *pane)
 {
-    const QTextBlock last = pane->document()->lastBlock();
-    return last.layout() && last.layout()->lineCount() > 0;
+    const QTextBlock hidden = firstHiddenAtEnd(pane);
+    const QTextBlock last = hidden.isValid() ? hidden.previous() : pane->document()->lastBlock();
+    if (!last.layout() || last.layout()->lineCount() == 0)
+        return false;
+    return !hidden.isValid() || pane->document()->documentLayout()->blockBoundingRect(last).bottom() > MaxShownHeight;
+}
+
+// The lines of the text in the blocks not shown at the end of the pane.
+qsizetype linesNotShown(QTextEdit *pane)
+{
+    qsizetype lines = 0;
+    for (QTextBlock block = firstHiddenAtEnd(pane); block.isValid(); block = block.next())
+        lines += 1 + block.text().count(QChar::LineSeparator);
+    return lines;
 }
 
 // Lays out single blocks of growing length in a pane like the result pane and
@@ -245,9 +270,10 @@ int main(int argc, char **argv)
     double now = 0, peak = 0;
     residentMiB(now, peak);
     std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms (until %.0f ms; the "
-                "command %.0f ms)  peak RSS %6.1f MiB  wrap %s  %5d blocks  text %s\n",
+                "command %.0f ms)  peak RSS %6.1f MiB  wrap %s  %5d blocks  %lld lines not shown  text %s\n",
                 which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, longestAt,
                 commandMs, peak, pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
-                pane->document()->blockCount(), exact ? "exact" : "CHANGED");
+                pane->document()->blockCount(), static_cast<long long>(linesNotShown(pane)),
+                exact ? "exact" : "CHANGED");
     return exact ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "panes/Documents.h"
 
 #include "panes/EightBitEncodings.h"
+#include "panes/PaneWriter.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
@@ -111,34 +112,17 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
         }
     }
 
-    lines = GroupManyLines(WithoutFrameMarks(std::move(lines)));
-    QTextDocument *document = pane->document();
-    const QTextCharFormat format = style.charFormat(0);
-    const LazyLayoutScope lazy(document, lines.size());
-    const int end = document->characterCount() - 1;
-    const bool caretAtEnd = pane->textCursor().position() == end;
-    const bool wasEmpty = document->isEmpty();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    if (document->isEmpty()) {
-        cursor.setBlockFormat(style.blockFormat(0));
-        cursor.setBlockCharFormat(format);
-    } else {
-        cursor.insertBlock(style.blockFormat(0), format);
-    }
-    const int from = cursor.position();
-    cursor.insertText(lines, format);
-    SplitLongBlocks(document, from, cursor.position());
-    cursor.endEditBlock();
-    if (lazy.active())
-        ShowInSteps(document, from, cursor.position());
     // A caret at the end follows the appended text, once it is laid out. A
     // file that went into an empty pane is shown from its start all the same;
     // one added after other text is shown where the caret goes.
-    auto *editor = qobject_cast<TRichViewEdit *>(pane);
-    if (lazy.active() && caretAtEnd && editor)
-        editor->placeCaretLater(cursor, end, !wasEmpty);
+    QTextCursor cursor(pane->document());
+    cursor.movePosition(QTextCursor::End);
+    PaneWrite write;
+    write.text = std::move(lines);
+    write.style = &style;
+    write.newParagraph = true;
+    write.caret = CaretPolicy::FollowFromEnd;
+    WriteIntoPane(pane, cursor, std::move(write));
 }
 
 QByteArray DocumentAsText(const QTextDocument &document)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panes/LongText.h"
+
 #include <QBasicTimer>
 #include <QStringView>
 #include <QTextBlock>
@@ -7,97 +9,6 @@
 #include <QTextEdit>
 
 class TRVStyle;
-
-// Long paragraphs. The layout lays a document out lazily, a block at a time
-// in idle-time steps, but one block always in one go, in time about linear in
-// its length. A paragraph longer than MaxBlockLength characters is therefore
-// held as several blocks of at most that length: every block after its first
-// carries ContinuesParagraphProperty (true) in its block format, and the break
-// before such a block is no break of the text. Every reader of the panes
-// (PaneText, SelectedPaneText, the pane's copy and drag, the saved files)
-// joins such blocks without a break; every writer (FillPane,
-// ShowMessageInPane, AppendFileText, paste and drop, Enter) splits long
-// paragraphs with SplitLongBlocks and starts real paragraphs without the
-// property. A block is cut after a blank where the chunk has one in its second
-// half, else between two characters (never inside a surrogate pair nor
-// between a letter and its combining marks), so the display of a split
-// paragraph differs at most by a line that ends early.
-inline constexpr int ContinuesParagraphProperty = QTextFormat::UserProperty + 3;
-inline constexpr qsizetype MaxBlockLength = 8192;
-
-// Large changes are laid out lazily. The layout lays out at once whatever a
-// change touches, however large, and only the first layout of a whole
-// document in idle-time steps (a small part first, then steps growing to
-// about 200,000 characters, each a short hold of the event loop). An edit of
-// at least LazyLayoutLength characters is therefore made with the layout of
-// the document switched off (LazyLayoutScope); switched on again, the layout
-// starts over from the top of the document, in steps. The text is all in the
-// document at once: only its display fills in over the next moments.
-inline constexpr qsizetype LazyLayoutLength = 16384;
-
-// Many lines. The layout takes about the same time for each line of a text,
-// whether the line is a paragraph (a block) of its own or a line inside one,
-// while taking in a block costs more than a line inside one. A text of more
-// than ManyLines lines is therefore held with up to MaxLinesPerBlock of its
-// lines in one block, the lines inside a block ended by line separators
-// (U+2028), which every reader gives back as the line breaks they stand for:
-// the text reads back the same, only its paragraphs are grouped (the HTML of
-// a saved or copied text breaks lines inside a paragraph there).
-inline constexpr qsizetype ManyLines = 4096;
-inline constexpr int MaxLinesPerBlock = 1024;
-
-// The text with its lines grouped as above when it has more than ManyLines
-// lines, else as it is. Lines end at U+2028 and U+2029; in the result, a line
-// separator ends a line inside a group and a paragraph separator a group. A
-// group also ends once it has MaxBlockLength / 2 characters.
-QString GroupManyLines(QString text);
-
-// Stepwise display. Qt's layout lays out a document's first layout in steps
-// of up to 200,000 characters; a step of very short lines takes far longer
-// than one of words (the time goes by lines). A change laid out lazily
-// therefore shows its first block at once and hides the blocks after it
-// (QTextBlock::setVisible); the document's revealer shows them again in order,
-// a lot of blocks at a time, and lays each lot out at once: a lot is as large
-// as the pace of the last one says takes StepwiseRevealMs of the event loop
-// and gives at most StepwiseRevealLines screen lines (and at least one block).
-// Readers see every block, hidden or not.
-inline constexpr int StepwiseRevealMs = 20;
-inline constexpr int StepwiseRevealLines = 4096;
-
-// Hides the blocks after the first of those holding a position in [from, to]
-// and has the document's revealer show them in steps. Call it while the
-// document's layout is off (in an active LazyLayoutScope), after the change.
-void ShowInSteps(QTextDocument *document, int from, int to);
-
-class LazyLayoutScope
-{
-public:
-    // Switches the document's layout off while the scope lasts when the change
-    // about to be made has at least LazyLayoutLength characters (removed or
-    // added), else leaves it as it is.
-    LazyLayoutScope(QTextDocument *document, qsizetype changed);
-    ~LazyLayoutScope();
-    LazyLayoutScope(const LazyLayoutScope &) = delete;
-    LazyLayoutScope &operator=(const LazyLayoutScope &) = delete;
-    // Whether the layout is off for this change.
-    bool active() const { return m_document != nullptr; }
-
-private:
-    QTextDocument *m_document = nullptr;
-};
-
-// Whether the block continues the paragraph of the block before it.
-bool ContinuesParagraph(const QTextBlock &block);
-
-// Splits every block that holds a character in [from, to] and is longer than
-// MaxBlockLength into continued blocks (see above). The text stays the same.
-// Call it inside the edit block of the change that made the blocks long, so
-// that the layout and the undo history see one change.
-void SplitLongBlocks(QTextDocument *document, int from, int to);
-
-// The positions at which a paragraph of this text is cut into blocks of at
-// most MaxBlockLength characters (empty when it is not longer); ascending.
-QList<qsizetype> BlockCuts(QStringView text);
 
 // The text of the document from one position to another: paragraphs and the
 // line breaks inside them as CR LF, a continued block joined to the one
@@ -113,31 +24,6 @@ QString SelectedPaneText(const QTextEdit *pane);
 // text (paragraphs and lines ended by LF) and HTML, a continued block joined
 // to the one before it. Nothing when nothing is selected.
 QMimeData *SelectionMimeData(const QTextEdit *pane);
-
-// The longest stretch of text without a place where a line may break that a
-// pane still wraps at word boundaries. Wrapping at word boundaries lays such a
-// stretch out in time about the square of its length (each of its screen lines
-// looks for the end of the word first), so a pane that holds a longer stretch
-// wraps anywhere instead, which lays out in time linear in the length (the
-// mode is the whole pane's, so ordinary words in that pane may then be cut at
-// a line end too). Words of ordinary text are far shorter. Only the display
-// differs: the pane's text is the same either way.
-inline constexpr qsizetype MaxUnbrokenRun = 500;
-
-// Whether the text holds a piece longer than MaxUnbrokenRun characters between
-// two line-break opportunities (Unicode line breaking, as the layout uses it;
-// the space or hyphen that ends a piece counts with it).
-bool HasLongUnbrokenRun(QStringView text);
-
-// The wrap mode a pane uses for text: anywhere when it holds a long unbroken
-// run, else at word boundaries, and anywhere inside a word only when a single
-// word is wider than the pane.
-QTextOption::WrapMode WrapModeFor(QStringView text);
-
-// Keeps the pane's wrap mode fitted to what its document holds, after every
-// change of the document, however it is made (typing, paste, drop, undo, a
-// file appended). Both pane classes do this from their construction.
-void FollowContentWrapMode(QTextEdit *pane);
 
 // The source pane: an editor that takes pasted and dropped text as plain text.
 class TRichViewEdit : public QTextEdit

@@ -5,12 +5,19 @@
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -100,6 +107,62 @@ void showFocused(QTextEdit &pane)
 
 const qsizetype Large = 1'000'000;
 
+// Ends the test program when the scope is still there after the time: a
+// layout that never ends holds the event loop, where no time-out of the test
+// itself can act.
+class Watchdog
+{
+public:
+    Watchdog(int seconds, const char *what)
+        : m_thread([this, seconds, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_over; })) {
+                  std::fprintf(stderr, "FAIL! : %s took more than %d s\n", what, seconds);
+                  std::abort();
+              }
+          })
+    {}
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+// Counts the times a widget is hidden.
+class HideCount : public QObject
+{
+public:
+    explicit HideCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Hide;
+        return false;
+    }
+};
+
+// The blocks at the end of the document that are not shown.
+QTextBlock firstHiddenAtEnd(const QTextDocument &document)
+{
+    QTextBlock first;
+    for (QTextBlock block = document.lastBlock(); block.isValid() && !block.isVisible(); block = block.previous())
+        first = block;
+    return first;
+}
+
 } // namespace
 
 class TestLargeText : public QObject
@@ -117,6 +180,8 @@ private slots:
     void largeFillIsOneUndoStep();
     void openShowsTheStartOfTheFile_data();
     void openShowsTheStartOfTheFile();
+    void tallTextsAreShown_data();
+    void tallTextsAreShown();
 };
 
 // A text replacing the source pane's (the Paste button, the automatic paste,
@@ -298,6 +363,67 @@ void TestLargeText::openShowsTheStartOfTheFile()
         QCOMPARE(pane.verticalScrollBar()->value(), 0);
     else
         QVERIFY(pane.viewport()->rect().intersects(pane.cursorRect()));
+}
+
+void TestLargeText::tallTextsAreShown_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<qreal>("height"); // of the text, in pixels
+    QTest::addColumn<bool>("whole");   // whether all of it is shown
+    // A document without a page height is laid out as one page of 8,388,607
+    // pixels; and no text edit takes more than 21,474,836 pixels.
+    for (const bool readOnly : {false, true}) {
+        const char *pane = readOnly ? "result" : "source";
+        QTest::addRow("%s pane, taller than one page of the layout", pane) << readOnly << 11'000'000.0 << true;
+        QTest::addRow("%s pane, taller than a text edit takes", pane) << readOnly << 24'000'000.0 << false;
+    }
+}
+
+// A text of lines whose display is taller than the layout lays out in one
+// page is shown down to its end, in steps; one taller than the panes show
+// is shown down to there. Either way the pane holds the whole text, and its
+// scroll bar reaches the last line shown. Lines in a large font stand for
+// the many more lines of the same height in the panes' own font.
+void TestLargeText::tallTextsAreShown()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(qreal, height);
+    QFETCH(bool, whole);
+    std::unique_ptr<QTextEdit> pane;
+    if (readOnly)
+        pane = std::make_unique<TRichView>();
+    else
+        pane = std::make_unique<TRichViewEdit>();
+    TRVStyle tall;
+    tall.attach(pane.get());
+    tall.setTextStyleFont(0, pane->font().family(), 150);
+    showFocused(*pane);
+    const int lineHeight = QFontMetrics(pane->font()).lineSpacing();
+    const QString text = repeated(QStringLiteral("a\r\n"), 3 * qsizetype(height / lineHeight)) + "z";
+    const Watchdog watchdog(120, "the layout of a tall text");
+    FillPane(pane.get(), text, tall);
+    const HideCount scrollBarHidden(pane->verticalScrollBar());
+    QTextDocument &document = *pane->document();
+    const auto shownToTheEnd = [&] {
+        const QTextBlock hidden = firstHiddenAtEnd(document);
+        const QTextBlock last = hidden.isValid() ? hidden.previous() : document.lastBlock();
+        return laidOut(last)
+               && (!hidden.isValid() || document.documentLayout()->blockBoundingRect(last).bottom() > MaxShownHeight);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shownToTheEnd(), 100000);
+    QCOMPARE(PaneText(document), TrimPaneEnds(QString(text)));
+    const QTextBlock hidden = firstHiddenAtEnd(document);
+    const QTextBlock last = hidden.isValid() ? hidden.previous() : document.lastBlock();
+    const qreal bottom = document.documentLayout()->blockBoundingRect(last).bottom();
+    QVERIFY2(bottom > qMin(height, MaxShownHeight), qPrintable(QString::number(bottom)));
+    // Settled: the scroll bar goes down to the last line shown, and it stayed
+    // throughout (the text edit hiding it would have the pane laid out anew).
+    QTest::qWait(200);
+    QVERIFY(pane->verticalScrollBar()->isVisible());
+    QCOMPARE(scrollBarHidden.count, 0);
+    QVERIFY2(pane->verticalScrollBar()->maximum() + pane->viewport()->height() >= bottom,
+             qPrintable(QString::number(pane->verticalScrollBar()->maximum())));
+    QCOMPARE(hidden.isValid(), !whole);
 }
 
 QTEST_MAIN(TestLargeText)

@@ -257,14 +257,18 @@ void TestLongParagraphs::typingAtBoundaries_data()
     QTest::addColumn<int>("removedBefore");
     QTest::addColumn<int>("removedAfter");
     QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<bool>("bounded"); // every block at most MaxBlockLength long after the key
 
-    QTest::newRow("Enter inside a continued block") << int(Qt::Key_Return) << 7 << "\r\n" << 0 << 0 << 2;
-    QTest::newRow("Enter at its start") << int(Qt::Key_Return) << 0 << "\r\n" << 0 << 0 << 2;
-    QTest::newRow("Backspace at its start") << int(Qt::Key_Backspace) << 0 << "" << 1 << 0 << 1;
-    QTest::newRow("Backspace inside it") << int(Qt::Key_Backspace) << 3 << "" << 1 << 0 << 1;
-    QTest::newRow("Delete at the end of the block before") << int(Qt::Key_Delete) << -1 << "" << 0 << 1 << 1;
-    QTest::newRow("Delete at its start") << int(Qt::Key_Delete) << 0 << "" << 0 << 1 << 1;
-    QTest::newRow("a letter at its start") << int(Qt::Key_Q) << 0 << "q" << 0 << 0 << 1;
+    QTest::newRow("Enter inside a continued block") << int(Qt::Key_Return) << 7 << "\r\n" << 0 << 0 << 2 << true;
+    QTest::newRow("Enter at its start") << int(Qt::Key_Return) << 0 << "\r\n" << 0 << 0 << 2 << true;
+    // Backspace and Delete at a block's edge join two full blocks: the joined
+    // block is split again.
+    QTest::newRow("Backspace at its start") << int(Qt::Key_Backspace) << 0 << "" << 1 << 0 << 1 << true;
+    QTest::newRow("Backspace inside it") << int(Qt::Key_Backspace) << 3 << "" << 1 << 0 << 1 << true;
+    QTest::newRow("Delete at the end of the block before") << int(Qt::Key_Delete) << -1 << "" << 0 << 1 << 1 << true;
+    QTest::newRow("Delete at its start") << int(Qt::Key_Delete) << 0 << "" << 0 << 1 << 1 << true;
+    // Typing may make a block longer.
+    QTest::newRow("a letter at its start") << int(Qt::Key_Q) << 0 << "q" << 0 << 0 << 1 << false;
 }
 
 void TestLongParagraphs::typingAtBoundaries()
@@ -275,6 +279,7 @@ void TestLongParagraphs::typingAtBoundaries()
     QFETCH(int, removedBefore);
     QFETCH(int, removedAfter);
     QFETCH(int, paragraphs);
+    QFETCH(bool, bounded);
     TRichViewEdit pane;
     m_style.attach(&pane);
     const QString text = repeated(QStringLiteral("abcdefghij"), 3 * MaxBlockLength);
@@ -292,7 +297,9 @@ void TestLongParagraphs::typingAtBoundaries()
     const QString expected = text.left(at - removedBefore) + insert + text.mid(at + removedAfter);
     QCOMPARE(PaneText(*pane.document()), expected);
     QCOMPARE(paragraphCount(*pane.document()), paragraphs);
-    checkBlocks(*pane.document(), 0); // typing may make a block longer
+    checkBlocks(*pane.document(), bounded ? expected.size() : 0);
+    // The caret stays at its place in the text, wherever the blocks are cut.
+    QCOMPARE(PaneRangeText(*pane.document(), 0, pane.textCursor().position()), text.left(at - removedBefore) + insert);
     pane.undo();
     QCOMPARE(PaneText(*pane.document()), text);
     QCOMPARE(paragraphCount(*pane.document()), 1);

@@ -10,9 +10,14 @@
 #include "translate/TextCutting.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -53,7 +58,16 @@ private slots:
     void largestReplies();
 };
 
-namespace {} // namespace
+namespace {
+
+// Whether the document is laid out down to its end.
+bool shownToTheEnd(const QTextDocument &document)
+{
+    const QTextBlock last = document.lastBlock();
+    return last.isVisible() && last.layout() && last.layout()->lineCount() > 0;
+}
+
+} // namespace
 
 void TestReplyMemory::initTestCase()
 {
@@ -80,7 +94,8 @@ void TestReplyMemory::largestReplies_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("unit");
     QTest::addColumn<QByteArray>("tail");
-    QTest::addColumn<QString>("shown"); // empty: the reply's one string, whole
+    QTest::addColumn<QString>("shown"); // empty: the reply's one string, whole (line breaks as CR LF)
+    QTest::addColumn<int>("units");     // 0: as many as the reply limit takes
 
     struct Shape
     {
@@ -97,12 +112,16 @@ void TestReplyMemory::largestReplies_data()
         // A translation as long as the reply: the result pane shows all of it.
         {"one string", "[[[\"", "x", "\"]]]", QString()},
     };
+    // A translation of 400,000 line breaks: the result pane holds them all
+    // and shows them down to the last.
+    QTest::addRow("400,000 line breaks, MaxRequestChars 0")
+        << qint64(0) << QByteArray("[[[\"a") << QByteArray("\\n") << QByteArray("b\"]]]") << QString() << 400'000;
     // The reply limit follows the request limit: the default one, and the
     // highest the settings file takes.
     for (const qint64 requestChars : {qint64(0), qint64(MaxMaxRequestChars)}) {
         for (const Shape &shape : shapes) {
             QTest::addRow("%s, MaxRequestChars %lld", shape.name, requestChars)
-                << requestChars << shape.head << shape.unit << shape.tail << shape.shown;
+                << requestChars << shape.head << shape.unit << shape.tail << shape.shown << 0;
         }
     }
 }
@@ -119,6 +138,7 @@ void TestReplyMemory::largestReplies()
     QFETCH(QByteArray, unit);
     QFETCH(QByteArray, tail);
     QFETCH(QString, shown);
+    QFETCH(int, units);
     Settings.MaxRequestChars = qint32(requestChars);
     const auto restore = qScopeGuard([] { Settings.MaxRequestChars = 0; });
 
@@ -131,10 +151,18 @@ void TestReplyMemory::largestReplies()
     const qint64 limit = ReplyLimitFor(RequestCharLimit(requestChars));
     QByteArray body = head;
     body.reserve(limit);
-    while (body.size() + unit.size() + tail.size() <= limit)
+    if (units > 0)
+        body += unit.repeated(units);
+    while (units == 0 && body.size() + unit.size() + tail.size() <= limit)
         body += unit;
-    if (shown.isEmpty())
+    const bool lineBreaks = unit == "\\n";
+    if (lineBreaks) {
+        // The reply's one string, its line breaks shown as CR LF.
+        shown = QJsonDocument::fromJson(body + tail).array().at(0).toArray().at(0).toArray().at(0).toString();
+        shown.replace(u'\n', QLatin1String("\r\n"));
+    } else if (shown.isEmpty()) {
         shown = QString::fromLatin1(body.mid(head.size()));
+    }
     body += tail;
     m_server->enqueue(Reply::text(body));
     body.clear();
@@ -150,6 +178,11 @@ void TestReplyMemory::largestReplies()
     QVERIFY(residentBytes(after, peak));
     QCOMPARE(m_errors, QStringList());
     QVERIFY(m_window->GetPaneText(1) == shown);
+    if (lineBreaks) {
+        // The pane shows the lines down to the last, a step at a time.
+        auto *pane = m_window->findChild<QTextEdit *>(QStringLiteral("E2"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownToTheEnd(*pane->document()), 60000);
+    }
     const qint64 shownLength = shown.size();
     shown.clear();
 

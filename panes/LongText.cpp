@@ -1,0 +1,408 @@
+#include "panes/LongText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTimerEvent>
+
+namespace {
+
+// Shows a document's hidden blocks again, from the top down (see
+// ShowInSteps). One per document, its child.
+class StepwiseReveal : public QObject
+{
+public:
+    explicit StepwiseReveal(QTextDocument *document) : QObject(document), m_document(document), m_at(document)
+    {
+        setObjectName(name());
+    }
+
+    static QString name() { return QStringLiteral("StepwiseReveal"); }
+
+    // The document's revealer, if it has one.
+    static StepwiseReveal *of(const QTextDocument *document)
+    {
+        return static_cast<StepwiseReveal *>(document->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    // Whether the revealer is laying out blocks it shows again: their text is
+    // not new, so nothing that watches the text for changes needs to look.
+    bool revealing() const { return m_revealing; }
+
+    // Hidden blocks wait from the position on (and where they waited before).
+    void revealFrom(int position)
+    {
+        if (!m_timer.isActive() || position < m_at.position())
+            m_at.setPosition(position);
+        m_timer.start(1, Qt::PreciseTimer, this);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId()) {
+            QObject::timerEvent(event);
+            return;
+        }
+        step();
+    }
+
+private:
+    void step()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTextBlock block = m_document->findBlock(m_at.position());
+        // The layout's first layout of the document goes from the top in its
+        // own steps; laying out a block below where it has got to would have
+        // it lay out all before at once. Wait for it.
+        const QTextBlock before = block.previous();
+        if (before.isValid() && before.isVisible() && (!before.layout() || before.layout()->lineCount() == 0)) {
+            m_timer.start(15, this);
+            return;
+        }
+        m_timer.start(1, Qt::PreciseTimer, this);
+        const QScopedValueRollback<bool> revealing(m_revealing, true);
+        while (block.isValid() && block.isVisible() && clock.elapsed() < StepwiseRevealMs)
+            block = block.next();
+        if (pastShownHeight(block.previous())) {
+            m_timer.stop();
+            return;
+        }
+        // One lot of blocks, laid out in one go: as many lines as the last
+        // lot's pace says fit in the time (the layout goes over all hidden
+        // blocks after a lot, so fewer, larger lots go faster).
+        const QTextBlock first = block;
+        const int from = block.position();
+        int end = from;
+        qsizetype lines = 0;
+        qsizetype characters = 0;
+        while (block.isValid() && !block.isVisible() && lines < m_lotLines && characters < m_lotCharacters) {
+            block.setVisible(true);
+            lines += 1 + block.text().count(QChar::LineSeparator);
+            characters += block.length();
+            end = block.position() + block.length();
+            block = block.next();
+        }
+        if (end > from) {
+            QElapsedTimer lot;
+            lot.start();
+            m_document->markContentsDirty(from, qMin(end, m_document->characterCount()) - from);
+            int laidOut = 0; // screen lines
+            for (QTextBlock shown = first; shown.isValid() && shown != block; shown = shown.next())
+                laidOut += shown.layout() ? shown.layout()->lineCount() : 0;
+            // The next lot: what takes StepwiseRevealMs at this pace, and
+            // gives at most StepwiseRevealLines screen lines.
+            const qint64 ms = qMax<qint64>(1, lot.elapsed());
+            qsizetype nextLines = lines * StepwiseRevealMs / ms;
+            qsizetype nextCharacters = characters * StepwiseRevealMs / ms;
+            if (laidOut > 0) {
+                nextLines = qMin(nextLines, lines * StepwiseRevealLines / laidOut);
+                nextCharacters = qMin(nextCharacters, characters * StepwiseRevealLines / laidOut);
+            }
+            m_lotLines = qBound(qsizetype(MaxLinesPerBlock), nextLines, qsizetype(StepwiseRevealLines));
+            m_lotCharacters = qBound(MaxBlockLength, nextCharacters, 16 * MaxBlockLength);
+        }
+        if (!block.isValid() || pastShownHeight(block.previous())) {
+            m_timer.stop();
+            return;
+        }
+        m_at.setPosition(block.position());
+    }
+
+    // Whether the block, laid out, ends below what the layout can place
+    // safely (see MaxShownHeight).
+    bool pastShownHeight(const QTextBlock &block) const
+    {
+        return block.isValid() && block.isVisible() && block.layout() && block.layout()->lineCount() > 0
+               && m_document->documentLayout()->blockBoundingRect(block).bottom() > MaxShownHeight;
+    }
+
+    QTextDocument *m_document;
+    QTextCursor m_at; // the first block that may be hidden
+    QBasicTimer m_timer;
+    bool m_revealing = false;
+    // The next lot: at most this many lines of text and characters.
+    qsizetype m_lotLines = MaxLinesPerBlock;
+    qsizetype m_lotCharacters = MaxBlockLength;
+};
+
+// Keeps a pane's wrap mode fitted to its document (FollowContentWrapMode).
+// One per pane, its child.
+class ContentWrapMode : public QObject
+{
+public:
+    explicit ContentWrapMode(QTextEdit *pane) : QObject(pane), m_pane(pane)
+    {
+        setObjectName(name());
+        pane->setWordWrapMode(WrapModeFor(pane->document()->toRawText()));
+        // Runs before the change is laid out, so a new mode applies to it.
+        connect(pane->document(), &QTextDocument::contentsChange, this, &ContentWrapMode::changed);
+    }
+
+    static QString name() { return QStringLiteral("ContentWrapMode"); }
+
+    static ContentWrapMode *of(const QTextEdit *pane)
+    {
+        return static_cast<ContentWrapMode *>(pane->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    // Set while a writer puts in a text it has fitted the mode to already.
+    bool fitted() const { return m_fitted; }
+    void setFitted(bool fitted) { m_fitted = fitted; }
+
+private:
+    void changed(int from, int, int added)
+    {
+        if (m_fitted)
+            return;
+        QTextDocument *document = m_pane->document();
+        if (const StepwiseReveal *reveal = StepwiseReveal::of(document); reveal && reveal->revealing())
+            return;
+        QString text;
+        if (m_pane->wordWrapMode() == QTextOption::WrapAnywhere) {
+            text = document->toRawText(); // is a long run left anywhere?
+        } else {
+            // Only a run through the change can have grown long.
+            const int last = qMax(0, document->characterCount() - 1);
+            const int reach = int(MaxUnbrokenRun) + 1;
+            QTextCursor cursor(document);
+            cursor.setPosition(qBound(0, from - reach, last));
+            cursor.setPosition(qBound(0, from + added + reach, last), QTextCursor::KeepAnchor);
+            text = cursor.selectedText();
+        }
+        m_pane->setWordWrapMode(WrapModeFor(text));
+    }
+
+    QTextEdit *m_pane;
+    bool m_fitted = false;
+};
+
+} // namespace
+
+QString GroupManyLines(QString text)
+{
+    const qsizetype n = text.size();
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i)
+        breaks += text.at(i) == QChar::LineSeparator || text.at(i) == QChar::ParagraphSeparator;
+    if (breaks < ManyLines)
+        return text; // at most ManyLines lines
+    QChar *c = text.data();
+    qsizetype groupStart = 0;
+    int lines = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != QChar::LineSeparator && c[i] != QChar::ParagraphSeparator)
+            continue;
+        if (lines >= MaxLinesPerBlock || i - groupStart >= MaxBlockLength / 2) {
+            c[i] = QChar::ParagraphSeparator;
+            groupStart = i + 1;
+            lines = 1;
+        } else {
+            c[i] = QChar::LineSeparator;
+            ++lines;
+        }
+    }
+    return text;
+}
+
+void ShowInSteps(QTextDocument *document, int from, int to)
+{
+    int hiddenFrom = -1;
+    const QTextBlock first = document->findBlock(qMax(0, from));
+    for (QTextBlock block = first.next(); block.isValid() && block.position() <= to; block = block.next()) {
+        block.setVisible(false);
+        if (hiddenFrom < 0)
+            hiddenFrom = block.position();
+    }
+    if (hiddenFrom < 0)
+        return;
+    StepwiseReveal *reveal = StepwiseReveal::of(document);
+    if (!reveal)
+        reveal = new StepwiseReveal(document);
+    reveal->revealFrom(hiddenFrom);
+}
+
+LazyLayoutScope::LazyLayoutScope(QTextDocument *document, qsizetype changed)
+{
+    if (changed >= LazyLayoutLength && document->isLayoutEnabled()) {
+        m_document = document;
+        m_document->setLayoutEnabled(false);
+    }
+}
+
+LazyLayoutScope::~LazyLayoutScope()
+{
+    // Switched on again, the layout lays the whole document out anew, lazily.
+    if (m_document)
+        m_document->setLayoutEnabled(true);
+}
+
+bool HasLongUnbrokenRun(QStringView text)
+{
+    if (text.size() <= MaxUnbrokenRun)
+        return false;
+    // A line may always break after a line break (CR, LF, CR LF, U+2028,
+    // U+2029), so a text whose lines are all shorter than a long run, their
+    // breaks counted, has none; that takes one pass over, say, 50 MB of prose,
+    // where finding every place to break would take a second.
+    qsizetype longestLine = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size() && longestLine <= MaxUnbrokenRun - 2; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            longestLine = qMax(longestLine, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    if (qMax(longestLine, text.size() - lineStart) <= MaxUnbrokenRun - 2)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        if (at - last > MaxUnbrokenRun)
+            return true;
+        last = at;
+    }
+    return text.size() - last > MaxUnbrokenRun;
+}
+
+QTextOption::WrapMode WrapModeFor(QStringView text)
+{
+    return HasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void FollowContentWrapMode(QTextEdit *pane)
+{
+    if (!ContentWrapMode::of(pane))
+        new ContentWrapMode(pane);
+}
+
+namespace {
+
+// Gives the document the page height where the pane's last change of width
+// left it without one.
+void givePageHeight(QTextDocument *document)
+{
+    const QSizeF size = document->pageSize();
+    // Without a width yet, the pane has not been laid out: its first resize
+    // gives it one.
+    if (size.width() > 0 && size.height() <= 0)
+        document->setPageSize(QSizeF(size.width(), LayoutPageHeight));
+}
+
+} // namespace
+
+void KeepLayoutPaged(QTextEdit *pane)
+{
+    // The pane sets a page size without a height whenever its width changes
+    // (and then lays the document out down to where it shows); every change
+    // of the page size has the layout start over and report an update at
+    // once, before it lays out anything further.
+    QTextDocument *document = pane->document();
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, pane,
+                     [document] { givePageHeight(document); });
+    givePageHeight(document);
+}
+
+FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)
+{
+    pane->setWordWrapMode(WrapModeFor(text));
+    if (ContentWrapMode *watcher = ContentWrapMode::of(pane)) {
+        if (!watcher->fitted()) {
+            watcher->setFitted(true);
+            m_watcher = watcher;
+        }
+    }
+}
+
+FittedWrapMode::~FittedWrapMode()
+{
+    if (m_watcher)
+        static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);
+}
+
+bool ContinuesParagraph(const QTextBlock &block)
+{
+    return block.blockFormat().boolProperty(ContinuesParagraphProperty);
+}
+
+QList<qsizetype> BlockCuts(QStringView text)
+{
+    QList<qsizetype> cuts;
+    if (text.size() <= MaxBlockLength)
+        return cuts;
+    // Each chunk's character boundaries are found in the chunk alone (it starts
+    // at a boundary, and a little of what follows it is seen), not in the whole
+    // paragraph, which may be megabytes long.
+    const qsizetype lookahead = 32;
+    qsizetype start = 0;
+    while (text.size() - start > MaxBlockLength) {
+        const qsizetype limit = start + MaxBlockLength;
+        const qsizetype window = qMin(text.size() - start, MaxBlockLength + lookahead);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data() + start, window);
+        const auto cuttable = [&](qsizetype at) {
+            graphemes.setPosition(at - start);
+            return graphemes.isAtBoundary();
+        };
+        qsizetype cut = -1;
+        // After a blank in the second half of the chunk: the line then ends
+        // there early, as it might have anyway. Not next to a line break, which
+        // would show as an empty line.
+        for (qsizetype at = limit; at > start + MaxBlockLength / 2 && cut < 0; --at) {
+            const QChar before = text[at - 1];
+            if ((before == u' ' || before == u'\t' || before.category() == QChar::Separator_Space)
+                && text[at] != QChar::LineSeparator && (at < 2 || text[at - 2] != QChar::LineSeparator) && cuttable(at))
+                cut = at;
+        }
+        // Else between two characters, at the last boundary before the limit.
+        for (qsizetype at = limit; at > start && cut < 0; --at) {
+            if (text[at] != QChar::LineSeparator && text[at - 1] != QChar::LineSeparator && cuttable(at))
+                cut = at;
+        }
+        if (cut < 0) {
+            // One character with more combining marks than a chunk holds:
+            // the chunk ends after it.
+            QTextBoundaryFinder rest(QTextBoundaryFinder::Grapheme, text.data() + start, text.size() - start);
+            rest.setPosition(limit - start);
+            const qsizetype next = rest.toNextBoundary();
+            if (next < 0 || start + next >= text.size())
+                break;
+            cut = start + next;
+        }
+        cuts << cut;
+        start = cut;
+    }
+    return cuts;
+}
+
+void SplitLongBlocks(QTextDocument *document, int from, int to)
+{
+    QTextBlock block = document->findBlock(qMax(0, from));
+    while (block.isValid() && block.position() <= to) {
+        const int length = block.length() - 1;
+        if (length <= MaxBlockLength) {
+            block = block.next();
+            continue;
+        }
+        const QList<qsizetype> cuts = BlockCuts(block.text());
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(ContinuesParagraphProperty, true);
+        const int base = block.position();
+        QTextCursor cursor(document);
+        // From the last cut to the first: each cut leaves the earlier
+        // positions where they were, and the piece after it continues.
+        for (auto it = cuts.crbegin(); it != cuts.crend(); ++it) {
+            cursor.setPosition(base + int(*it));
+            cursor.insertBlock(format, cursor.charFormat());
+        }
+        to += int(cuts.size());
+        block = document->findBlock(base + length + int(cuts.size())).next();
+    }
+}
