@@ -11,6 +11,7 @@ LEXORVIA_PACKAGES=(
   poppler-utils
   lintian desktop-file-utils
   clang-format clang-tidy
+  lld
 )
 
 lexorvia_missing_packages() {
