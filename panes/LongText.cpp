@@ -186,14 +186,24 @@ private:
 
 } // namespace
 
-QString GroupManyLines(QString text)
+bool HasManyLines(QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype breaks = 0;
-    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i)
-        breaks += text.at(i) == QChar::LineSeparator || text.at(i) == QChar::ParagraphSeparator;
-    if (breaks < ManyLines)
+    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            continue; // the LF ends the line
+        breaks += c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    }
+    return breaks >= ManyLines;
+}
+
+QString GroupManyLines(QString text, bool partOfMany)
+{
+    if (!partOfMany && !HasManyLines(text))
         return text; // at most ManyLines lines
+    const qsizetype n = text.size();
     QChar *c = text.data();
     qsizetype groupStart = 0;
     int lines = 1;
@@ -323,6 +333,50 @@ FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)
 }
 
 FittedWrapMode::~FittedWrapMode()
+{
+    if (m_watcher)
+        static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);
+}
+
+InsertedWrapMode::InsertedWrapMode(QTextEdit *pane, int position, QStringView text)
+{
+    if (pane->wordWrapMode() != QTextOption::WrapAnywhere) {
+        // A long run that reaches over an end of the text has more than
+        // MaxUnbrokenRun characters within this reach of that end, on its two
+        // sides together.
+        QTextDocument *document = pane->document();
+        const int last = qMax(0, document->characterCount() - 1);
+        const int at = qBound(0, position, last);
+        const qsizetype reach = MaxUnbrokenRun + 1;
+        QTextCursor cursor(document);
+        cursor.setPosition(qMax(0, at - int(reach)));
+        cursor.setPosition(at, QTextCursor::KeepAnchor);
+        const QString before = cursor.selectedText();
+        cursor.setPosition(at);
+        cursor.setPosition(qMin(last, at + int(reach)), QTextCursor::KeepAnchor);
+        const QString after = cursor.selectedText();
+        const auto joined = [](QStringView a, QStringView b, QStringView c) {
+            QString text;
+            text.reserve(a.size() + b.size() + c.size());
+            text.append(a).append(b).append(c);
+            return text;
+        };
+        const bool longRun = text.size() <= 2 * reach
+                                 ? HasLongUnbrokenRun(joined(before, text, after))
+                                 : HasLongUnbrokenRun(text) || HasLongUnbrokenRun(joined(before, text.first(reach), {}))
+                                       || HasLongUnbrokenRun(joined({}, text.last(reach), after));
+        if (longRun)
+            pane->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    if (ContentWrapMode *watcher = ContentWrapMode::of(pane)) {
+        if (!watcher->fitted()) {
+            watcher->setFitted(true);
+            m_watcher = watcher;
+        }
+    }
+}
+
+InsertedWrapMode::~InsertedWrapMode()
 {
     if (m_watcher)
         static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);

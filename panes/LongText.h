@@ -49,10 +49,16 @@ inline constexpr qsizetype ManyLines = 4096;
 inline constexpr int MaxLinesPerBlock = 1024;
 
 // The text with its lines grouped as above when it has more than ManyLines
-// lines, else as it is. Lines end at U+2028 and U+2029; in the result, a line
-// separator ends a line inside a group and a paragraph separator a group. A
-// group also ends once it has MaxBlockLength / 2 characters.
-QString GroupManyLines(QString text);
+// lines, or whatever its count when it is a part of a text that has (a step
+// of a large paste), else as it is. Lines end at U+2028 and U+2029; in the
+// result, a line separator ends a line inside a group and a paragraph
+// separator a group. A group also ends once it has MaxBlockLength / 2
+// characters.
+QString GroupManyLines(QString text, bool partOfMany = false);
+
+// Whether the text has more than ManyLines lines (line breaks as SplitLines
+// takes them); it looks no further than that.
+bool HasManyLines(QStringView text);
 
 // Stepwise display. Qt's layout lays out a document's first layout in steps
 // of up to 200,000 characters; a step of very short lines takes far longer
@@ -158,6 +164,24 @@ public:
     ~FittedWrapMode();
     FittedWrapMode(const FittedWrapMode &) = delete;
     FittedWrapMode &operator=(const FittedWrapMode &) = delete;
+
+private:
+    QObject *m_watcher = nullptr;
+};
+
+// Fits the pane's wrap mode to a text about to go in at the position without
+// replacing anything (a step of a large paste), looking only at the text and
+// the runs it may join on either side of it, so that the document is not read
+// again; the change made while the scope lasts needs no second look from the
+// pane's wrap-mode watcher. Text added never ends a long run: a pane that
+// wraps anywhere goes on doing so.
+class InsertedWrapMode
+{
+public:
+    InsertedWrapMode(QTextEdit *pane, int position, QStringView text);
+    ~InsertedWrapMode();
+    InsertedWrapMode(const InsertedWrapMode &) = delete;
+    InsertedWrapMode &operator=(const InsertedWrapMode &) = delete;
 
 private:
     QObject *m_watcher = nullptr;
