@@ -4,12 +4,16 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimerEvent>
+#include <QtMath>
+
+#include <limits>
 
 namespace {
 
@@ -319,6 +323,57 @@ void KeepLayoutPaged(QTextEdit *pane)
     QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, pane,
                      [document] { givePageHeight(document); });
     givePageHeight(document);
+}
+
+namespace {
+
+// Sets the vertical scroll range of a pane whose document is too tall for the
+// text edit's reckoning (KeepScrollRange). One per pane, its child.
+class ScrollRange : public QObject
+{
+public:
+    explicit ScrollRange(QTextEdit *pane) : QObject(pane), m_pane(pane)
+    {
+        connect(pane->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF &size) {
+                    m_height = size.height();
+                    fit();
+                });
+        // The text edit sets its range when the layout reports a new height
+        // (before this object hears of it) and when its own size changes. The
+        // range is put right as soon as it is set, before the text edit
+        // shows or hides its scroll bar by it and before the scroll bar
+        // bounds its position by it.
+        connect(pane->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollRange::fit);
+    }
+
+private:
+    void fit()
+    {
+        // The text edit's product wraps round beyond this height, to a
+        // negative range, which the scroll bar takes as none.
+        const qreal wrapsAbove = qreal(std::numeric_limits<int>::max()) / 100;
+        QScrollBar *bar = m_pane->verticalScrollBar();
+        // A report that takes the height over that point reaches the text
+        // edit first: the height last reported, already half as tall or
+        // more, stands in for it until this object hears of the new one.
+        const bool wrapped = m_height > wrapsAbove || (m_height > wrapsAbove / 2 && bar->maximum() <= 0);
+        if (!wrapped)
+            return; // the text edit's own range holds
+        const int maximum = qMax(0, qCeil(m_height) - m_pane->viewport()->height());
+        if (bar->minimum() != 0 || bar->maximum() != maximum)
+            bar->setRange(0, maximum);
+    }
+
+    QTextEdit *m_pane;
+    qreal m_height = 0; // of the document, as the layout last reported it
+};
+
+} // namespace
+
+void KeepScrollRange(QTextEdit *pane)
+{
+    new ScrollRange(pane);
 }
 
 FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)

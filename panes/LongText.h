@@ -79,19 +79,30 @@ inline constexpr int StepwiseRevealLines = 4096;
 // the window (in the result pane's font, from about 378,000 lines on). The
 // panes' documents are therefore laid out in pages of LayoutPageHeight pixels
 // (KeepLayoutPaged), which the layout goes on from, a few pixels apart (the
-// document margin) every few million pixels. Beyond about 21,400,000 pixels
-// (2^31 / 100) the text edit hides and shows its vertical scroll bar again
-// and again as the document grows, each time having the whole document laid
-// out anew from the top. The revealer therefore shows no block that ends
-// below MaxShownHeight pixels (about 900,000 lines in the result pane's
-// font): blocks past it stay hidden, but readers see them like all others,
-// so the text reads back, saves, copies, prints and is translated whole.
+// document margin) every few million pixels. The text edit works its scroll
+// range out in int as the height times 100 divided by the share of the
+// document laid out, in percent: beyond 21,474,836 pixels (2^31 / 100) that
+// wraps round, the range comes out empty, the scroll bar is hidden, the pane
+// is wider by its width and lays the whole document out anew, and the scroll
+// bar comes back, over and over. The panes set the range of a document that
+// tall themselves (KeepScrollRange). The revealer shows no block that ends
+// below MaxShownHeight pixels (about 1,350,000 lines in the result pane's
+// font), which leaves the height of a lot of the largest lines below what the
+// layout places: blocks past it stay hidden, but readers see them like all
+// others, so the text reads back, saves, copies, prints and is translated
+// whole.
 inline constexpr qreal LayoutPageHeight = 4'194'304;
-inline constexpr qreal MaxShownHeight = 20'000'000;
+inline constexpr qreal MaxShownHeight = 30'000'000;
 
 // Keeps the pane's document laid out in pages of the height above, also
 // after the pane's changes of width (which set a page size without one).
 void KeepLayoutPaged(QTextEdit *pane);
+
+// Keeps the pane's vertical scroll range at the height of its document as the
+// layout reports it (the part laid out so far), for a document taller than
+// the text edit's own reckoning holds (see above); a lower one keeps the text
+// edit's range.
+void KeepScrollRange(QTextEdit *pane);
 
 // Hides the blocks after the first of those holding a position in [from, to]
 // and has the document's revealer show them in steps. Call it while the

@@ -24,6 +24,7 @@ TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
     setTabChangesFocus(false);
     FollowContentWrapMode(this);
     KeepLayoutPaged(this);
+    KeepScrollRange(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_placingCaret)
             dropPendingCaret();
@@ -175,6 +176,7 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     setUndoRedoEnabled(false);
     FollowContentWrapMode(this);
     KeepLayoutPaged(this);
+    KeepScrollRange(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
 }
 

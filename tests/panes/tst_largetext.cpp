@@ -378,11 +378,13 @@ void TestLargeText::tallTextsAreShown_data()
     QTest::addColumn<qreal>("height"); // of the text, in pixels
     QTest::addColumn<bool>("whole");   // whether all of it is shown
     // A document without a page height is laid out as one page of 8,388,607
-    // pixels; and no text edit takes more than 21,474,836 pixels.
+    // pixels; a text edit reckons its scroll range right up to 21,474,836
+    // pixels; the panes show up to MaxShownHeight pixels.
     for (const bool readOnly : {false, true}) {
         const char *pane = readOnly ? "result" : "source";
         QTest::addRow("%s pane, taller than one page of the layout", pane) << readOnly << 11'000'000.0 << true;
-        QTest::addRow("%s pane, taller than a text edit takes", pane) << readOnly << 24'000'000.0 << false;
+        QTest::addRow("%s pane, taller than a text edit's own scroll range", pane) << readOnly << 24'000'000.0 << true;
+        QTest::addRow("%s pane, taller than the panes show", pane) << readOnly << 36'000'000.0 << false;
     }
 }
 
