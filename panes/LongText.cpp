@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -337,7 +338,15 @@ public:
         connect(pane->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this](const QSizeF &size) {
                     m_height = size.height();
-                    fit();
+                    if (fit() || !m_set)
+                        return;
+                    // The range set here stood in for a height that has turned
+                    // out short (the text replaced, or laid out anew from the
+                    // top): the range of that height, and the text edit shows or
+                    // hides its scroll bar by it.
+                    m_set = false;
+                    m_pane->verticalScrollBar()->setRange(0, qMax(0, qCeil(m_height) - m_pane->viewport()->height()));
+                    QCoreApplication::postEvent(m_pane, new QEvent(QEvent::LayoutRequest));
                 });
         // The text edit sets its range when the layout reports a new height
         // (before this object hears of it) and when its own size changes. The
@@ -348,7 +357,8 @@ public:
     }
 
 private:
-    void fit()
+    // Sets the range when the text edit's does not hold; whether it did.
+    bool fit()
     {
         // The text edit's product wraps round beyond this height, to a
         // negative range, which the scroll bar takes as none.
@@ -359,14 +369,17 @@ private:
         // more, stands in for it until this object hears of the new one.
         const bool wrapped = m_height > wrapsAbove || (m_height > wrapsAbove / 2 && bar->maximum() <= 0);
         if (!wrapped)
-            return; // the text edit's own range holds
+            return false; // the text edit's own range holds
+        m_set = true;
         const int maximum = qMax(0, qCeil(m_height) - m_pane->viewport()->height());
         if (bar->minimum() != 0 || bar->maximum() != maximum)
             bar->setRange(0, maximum);
+        return true;
     }
 
     QTextEdit *m_pane;
     qreal m_height = 0; // of the document, as the layout last reported it
+    bool m_set = false; // whether the range is one set here
 };
 
 } // namespace

@@ -433,6 +433,12 @@ void TestLargeText::tallTextsAreShown()
     QVERIFY2(pane->verticalScrollBar()->maximum() + pane->viewport()->height() >= bottom,
              qPrintable(QString::number(pane->verticalScrollBar()->maximum())));
     QCOMPARE(hidden.isValid(), !whole);
+    // A short text after it has the scroll range of a short text.
+    FillPane(pane.get(), QStringLiteral("z"), tall);
+    const int shortHeight = qCeil(document.documentLayout()->documentSize().height());
+    QVERIFY(shortHeight < pane->viewport()->height());
+    QTRY_COMPARE(pane->verticalScrollBar()->maximum(), 0);
+    QTRY_VERIFY(!pane->verticalScrollBar()->isVisible());
 }
 
 void TestLargeText::largePasteGoesInInSteps_data()
