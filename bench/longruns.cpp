@@ -9,8 +9,8 @@
 //
 // and texts of many lines: reply-lines (400,000 line breaks), open-lines
 // and paste-lines (a 1 MB file of 500,000 one-letter lines), set-lines (a
-// result of 1,000,000 lines) and paste-prose (50 MB of sentences, two to a
-// line).
+// result of 1,000,000 lines), paste-prose (50 MB of sentences, two to a
+// line) and paste-paragraph (50 MB of sentences in one paragraph).
 //
 // prints the time from the command until the pane shows the whole text laid
 // out (or as much as the panes show of a text taller than that, see
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     if (argc != 2) {
         std::fprintf(stderr,
                      "usage: %s reply-x|reply-ab|reply-words|reply-lines|set-words|set-source-words|set-lines|open-ab"
-                     "|open-lines|autopaste-x|paste-x|paste-words|paste-lines|paste-prose|blocks\n",
+                     "|open-lines|autopaste-x|paste-x|paste-words|paste-lines|paste-prose|paste-paragraph|blocks\n",
                      argv[0]);
         return 2;
     }
@@ -196,6 +196,8 @@ int main(int argc, char **argv)
             text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 3000000);
         else if (which == "paste-lines")
             text = oneLetterLines;
+        else if (which == "paste-paragraph")
+            text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 50000000);
         else if (which == "paste-prose")
             text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. A wizard's job is to "
                                                 "vex chumps quickly in fog.\n"),

@@ -127,6 +127,7 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
 
 QByteArray DocumentAsText(const QTextDocument &document)
 {
+    CompletePaste(document);
     const QString text = PaneRangeText(document, 0, document.characterCount() - 1);
     QByteArray bytes("\xFF\xFE", 2);
     bytes += QStringEncoder(QStringConverter::Utf16LE).encode(text);
@@ -135,6 +136,7 @@ QByteArray DocumentAsText(const QTextDocument &document)
 
 QByteArray DocumentAsHtml(const QTextDocument &document, const QString &title, const TRVStyle &style)
 {
+    CompletePaste(document);
     QString html = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n"
                                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
                                   "<title>%1</title>\n</head>\n<body style=\"white-space: pre-wrap\">\n")

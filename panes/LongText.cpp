@@ -2,14 +2,19 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimerEvent>
+#include <QtMath>
+
+#include <limits>
 
 namespace {
 
@@ -186,14 +191,24 @@ private:
 
 } // namespace
 
-QString GroupManyLines(QString text)
+bool HasManyLines(QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype breaks = 0;
-    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i)
-        breaks += text.at(i) == QChar::LineSeparator || text.at(i) == QChar::ParagraphSeparator;
-    if (breaks < ManyLines)
+    for (qsizetype i = 0; i < n && breaks < ManyLines; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            continue; // the LF ends the line
+        breaks += c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    }
+    return breaks >= ManyLines;
+}
+
+QString GroupManyLines(QString text, bool partOfMany)
+{
+    if (!partOfMany && !HasManyLines(text))
         return text; // at most ManyLines lines
+    const qsizetype n = text.size();
     QChar *c = text.data();
     qsizetype groupStart = 0;
     int lines = 1;
@@ -311,6 +326,69 @@ void KeepLayoutPaged(QTextEdit *pane)
     givePageHeight(document);
 }
 
+namespace {
+
+// Sets the vertical scroll range of a pane whose document is too tall for the
+// text edit's reckoning (KeepScrollRange). One per pane, its child.
+class ScrollRange : public QObject
+{
+public:
+    explicit ScrollRange(QTextEdit *pane) : QObject(pane), m_pane(pane)
+    {
+        connect(pane->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF &size) {
+                    m_height = size.height();
+                    if (fit() || !m_set)
+                        return;
+                    // The range set here stood in for a height that has turned
+                    // out short (the text replaced, or laid out anew from the
+                    // top): the range of that height, and the text edit shows or
+                    // hides its scroll bar by it.
+                    m_set = false;
+                    m_pane->verticalScrollBar()->setRange(0, qMax(0, qCeil(m_height) - m_pane->viewport()->height()));
+                    QCoreApplication::postEvent(m_pane, new QEvent(QEvent::LayoutRequest));
+                });
+        // The text edit sets its range when the layout reports a new height
+        // (before this object hears of it) and when its own size changes. The
+        // range is put right as soon as it is set, before the text edit
+        // shows or hides its scroll bar by it and before the scroll bar
+        // bounds its position by it.
+        connect(pane->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollRange::fit);
+    }
+
+private:
+    // Sets the range when the text edit's does not hold; whether it did.
+    bool fit()
+    {
+        // The text edit's product wraps round beyond this height, to a
+        // negative range, which the scroll bar takes as none.
+        const qreal wrapsAbove = qreal(std::numeric_limits<int>::max()) / 100;
+        QScrollBar *bar = m_pane->verticalScrollBar();
+        // A report that takes the height over that point reaches the text
+        // edit first: the height last reported, already half as tall or
+        // more, stands in for it until this object hears of the new one.
+        const bool wrapped = m_height > wrapsAbove || (m_height > wrapsAbove / 2 && bar->maximum() <= 0);
+        if (!wrapped)
+            return false; // the text edit's own range holds
+        m_set = true;
+        const int maximum = qMax(0, qCeil(m_height) - m_pane->viewport()->height());
+        if (bar->minimum() != 0 || bar->maximum() != maximum)
+            bar->setRange(0, maximum);
+        return true;
+    }
+
+    QTextEdit *m_pane;
+    qreal m_height = 0; // of the document, as the layout last reported it
+    bool m_set = false; // whether the range is one set here
+};
+
+} // namespace
+
+void KeepScrollRange(QTextEdit *pane)
+{
+    new ScrollRange(pane);
+}
+
 FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)
 {
     pane->setWordWrapMode(WrapModeFor(text));
@@ -323,6 +401,50 @@ FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)
 }
 
 FittedWrapMode::~FittedWrapMode()
+{
+    if (m_watcher)
+        static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);
+}
+
+InsertedWrapMode::InsertedWrapMode(QTextEdit *pane, int position, QStringView text)
+{
+    if (pane->wordWrapMode() != QTextOption::WrapAnywhere) {
+        // A long run that reaches over an end of the text has more than
+        // MaxUnbrokenRun characters within this reach of that end, on its two
+        // sides together.
+        QTextDocument *document = pane->document();
+        const int last = qMax(0, document->characterCount() - 1);
+        const int at = qBound(0, position, last);
+        const qsizetype reach = MaxUnbrokenRun + 1;
+        QTextCursor cursor(document);
+        cursor.setPosition(qMax(0, at - int(reach)));
+        cursor.setPosition(at, QTextCursor::KeepAnchor);
+        const QString before = cursor.selectedText();
+        cursor.setPosition(at);
+        cursor.setPosition(qMin(last, at + int(reach)), QTextCursor::KeepAnchor);
+        const QString after = cursor.selectedText();
+        const auto joined = [](QStringView a, QStringView b, QStringView c) {
+            QString text;
+            text.reserve(a.size() + b.size() + c.size());
+            text.append(a).append(b).append(c);
+            return text;
+        };
+        const bool longRun = text.size() <= 2 * reach
+                                 ? HasLongUnbrokenRun(joined(before, text, after))
+                                 : HasLongUnbrokenRun(text) || HasLongUnbrokenRun(joined(before, text.first(reach), {}))
+                                       || HasLongUnbrokenRun(joined({}, text.last(reach), after));
+        if (longRun)
+            pane->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    if (ContentWrapMode *watcher = ContentWrapMode::of(pane)) {
+        if (!watcher->fitted()) {
+            watcher->setFitted(true);
+            m_watcher = watcher;
+        }
+    }
+}
+
+InsertedWrapMode::~InsertedWrapMode()
 {
     if (m_watcher)
         static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);

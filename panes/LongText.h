@@ -49,10 +49,16 @@ inline constexpr qsizetype ManyLines = 4096;
 inline constexpr int MaxLinesPerBlock = 1024;
 
 // The text with its lines grouped as above when it has more than ManyLines
-// lines, else as it is. Lines end at U+2028 and U+2029; in the result, a line
-// separator ends a line inside a group and a paragraph separator a group. A
-// group also ends once it has MaxBlockLength / 2 characters.
-QString GroupManyLines(QString text);
+// lines, or whatever its count when it is a part of a text that has (a step
+// of a large paste), else as it is. Lines end at U+2028 and U+2029; in the
+// result, a line separator ends a line inside a group and a paragraph
+// separator a group. A group also ends once it has MaxBlockLength / 2
+// characters.
+QString GroupManyLines(QString text, bool partOfMany = false);
+
+// Whether the text has more than ManyLines lines (line breaks as SplitLines
+// takes them); it looks no further than that.
+bool HasManyLines(QStringView text);
 
 // Stepwise display. Qt's layout lays out a document's first layout in steps
 // of up to 200,000 characters; a step of very short lines takes far longer
@@ -73,19 +79,30 @@ inline constexpr int StepwiseRevealLines = 4096;
 // the window (in the result pane's font, from about 378,000 lines on). The
 // panes' documents are therefore laid out in pages of LayoutPageHeight pixels
 // (KeepLayoutPaged), which the layout goes on from, a few pixels apart (the
-// document margin) every few million pixels. Beyond about 21,400,000 pixels
-// (2^31 / 100) the text edit hides and shows its vertical scroll bar again
-// and again as the document grows, each time having the whole document laid
-// out anew from the top. The revealer therefore shows no block that ends
-// below MaxShownHeight pixels (about 900,000 lines in the result pane's
-// font): blocks past it stay hidden, but readers see them like all others,
-// so the text reads back, saves, copies, prints and is translated whole.
+// document margin) every few million pixels. The text edit works its scroll
+// range out in int as the height times 100 divided by the share of the
+// document laid out, in percent: beyond 21,474,836 pixels (2^31 / 100) that
+// wraps round, the range comes out empty, the scroll bar is hidden, the pane
+// is wider by its width and lays the whole document out anew, and the scroll
+// bar comes back, over and over. The panes set the range of a document that
+// tall themselves (KeepScrollRange). The revealer shows no block that ends
+// below MaxShownHeight pixels (about 1,350,000 lines in the result pane's
+// font), which leaves the height of a lot of the largest lines below what the
+// layout places: blocks past it stay hidden, but readers see them like all
+// others, so the text reads back, saves, copies, prints and is translated
+// whole.
 inline constexpr qreal LayoutPageHeight = 4'194'304;
-inline constexpr qreal MaxShownHeight = 20'000'000;
+inline constexpr qreal MaxShownHeight = 30'000'000;
 
 // Keeps the pane's document laid out in pages of the height above, also
 // after the pane's changes of width (which set a page size without one).
 void KeepLayoutPaged(QTextEdit *pane);
+
+// Keeps the pane's vertical scroll range at the height of its document as the
+// layout reports it (the part laid out so far), for a document taller than
+// the text edit's own reckoning holds (see above); a lower one keeps the text
+// edit's range.
+void KeepScrollRange(QTextEdit *pane);
 
 // Hides the blocks after the first of those holding a position in [from, to]
 // and has the document's revealer show them in steps. Call it while the
@@ -158,6 +175,24 @@ public:
     ~FittedWrapMode();
     FittedWrapMode(const FittedWrapMode &) = delete;
     FittedWrapMode &operator=(const FittedWrapMode &) = delete;
+
+private:
+    QObject *m_watcher = nullptr;
+};
+
+// Fits the pane's wrap mode to a text about to go in at the position without
+// replacing anything (a step of a large paste), looking only at the text and
+// the runs it may join on either side of it, so that the document is not read
+// again; the change made while the scope lasts needs no second look from the
+// pane's wrap-mode watcher. Text added never ends a long run: a pane that
+// wraps anywhere goes on doing so.
+class InsertedWrapMode
+{
+public:
+    InsertedWrapMode(QTextEdit *pane, int position, QStringView text);
+    ~InsertedWrapMode();
+    InsertedWrapMode(const InsertedWrapMode &) = delete;
+    InsertedWrapMode &operator=(const InsertedWrapMode &) = delete;
 
 private:
     QObject *m_watcher = nullptr;

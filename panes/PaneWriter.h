@@ -41,6 +41,12 @@ struct PaneWrite
     // The text replaces the pane's whole content: the pane's wrap mode is
     // fitted to it while the pane is empty, so that it is laid out once.
     bool wholeContent = false;
+    // The write is a further step of a paste going in in steps (see
+    // PasteStepLength): it joins the undo step of the paste's first step.
+    bool pasteStep = false;
+    // The text is a step of a paste of many lines: its lines are grouped
+    // whatever their own count (see GroupManyLines).
+    bool partOfManyLines = false;
     CaretPolicy caret = CaretPolicy::Leave;
 };
 
@@ -50,4 +56,33 @@ struct PaneWrite
 // has its lines grouped (GroupManyLines), long paragraphs are split
 // (SplitLongBlocks), a large change is laid out lazily and shown in steps
 // (LazyLayoutScope, ShowInSteps), and the caret goes where the policy says.
+// A paste still going in is put in whole first (CompletePaste).
 void WriteIntoPane(QTextEdit *pane, QTextCursor cursor, PaneWrite write);
+
+// Large pastes. The document takes a text in one step, in time about linear
+// in its length (some half a second for 50 MB), which would hold the window
+// that long. A pasted or dropped text longer than PasteStepLength characters
+// therefore goes in in steps of at most that many characters, one step an
+// event, each ending after a line break where the step has one in its second
+// half, else between two characters (never inside a surrogate pair nor
+// between CR and LF). All steps are one undo step, with the selection the
+// paste replaced. Nothing comes between them: every other write into the
+// pane, every reader of its text (PaneText, SelectedPaneText, the pane's copy
+// and drag, DocumentAsText and DocumentAsHtml) and every key and
+// input method event the pane gets first puts the rest of the paste in at
+// once (CompletePaste), so they act on the whole text and never on a part.
+// Only the display of the text follows later, as for any large change.
+inline constexpr qsizetype PasteStepLength = 1 << 19;
+
+// Writes a pasted or dropped text at the pane's cursor, replacing its
+// selection: each line break (CR LF, CR, LF, U+2029) starts a real paragraph,
+// and the caret follows the text (CaretPolicy::FollowText). A text longer
+// than PasteStepLength goes in in steps, as above.
+void PasteIntoPane(QTextEdit *pane, const QString &text);
+
+// Puts the rest of a paste still going into the document in at once; does
+// nothing when none is (or from within one of its steps).
+void CompletePaste(const QTextDocument &document);
+
+// Whether a paste is still going into the document in steps.
+bool PasteGoingIn(const QTextDocument &document);

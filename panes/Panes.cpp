@@ -24,6 +24,7 @@ TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
     setTabChangesFocus(false);
     FollowContentWrapMode(this);
     KeepLayoutPaged(this);
+    KeepScrollRange(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_placingCaret)
             dropPendingCaret();
@@ -39,23 +40,10 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText())
         return;
-    // Each line break of the text (CR LF, CR, LF, U+2029) starts a real
-    // paragraph.
-    const QString text = source->text();
-    QString paragraphs(text.size(), Qt::Uninitialized);
-    QChar *out = paragraphs.data();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            continue; // the LF ends the line
-        *out++ = c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
-    }
-    paragraphs.truncate(out - paragraphs.constData());
-    PaneWrite write;
-    write.text = std::move(paragraphs);
-    write.caret = CaretPolicy::FollowText;
-    WriteIntoPane(this, textCursor(), std::move(write));
+    // A paste acts where the caret belongs, after a paste before it.
+    CompletePaste(*document());
+    placePendingCaret(true);
+    PasteIntoPane(this, source->text());
 }
 
 void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile, bool show)
@@ -99,8 +87,10 @@ void TRichViewEdit::timerEvent(QTimerEvent *event)
         QTextEdit::timerEvent(event);
         return;
     }
-    // The layout goes from the top in order: the caret's block laid out means
-    // all before it is too.
+    // The caret belongs after the whole paste; the layout goes from the top
+    // in order: the caret's block laid out means all before it is too.
+    if (PasteGoingIn(*document()))
+        return;
     const QTextLayout *layout = m_pendingCaret.isNull() ? nullptr : m_pendingCaret.block().layout();
     if (!layout || layout->lineCount() > 0)
         placePendingCaret(m_showPendingCaret);
@@ -108,13 +98,16 @@ void TRichViewEdit::timerEvent(QTimerEvent *event)
 
 void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    CompletePaste(*document());
     placePendingCaret(true);
     QTextEdit::inputMethodEvent(event);
 }
 
 void TRichViewEdit::keyPressEvent(QKeyEvent *event)
 {
-    placePendingCaret(true); // a key acts where the caret belongs
+    // A key acts on the whole of a paste, where the caret belongs.
+    CompletePaste(*document());
+    placePendingCaret(true);
     if (isReadOnly() || textCursor().hasSelection()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -183,6 +176,7 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     setUndoRedoEnabled(false);
     FollowContentWrapMode(this);
     KeepLayoutPaged(this);
+    KeepScrollRange(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
 }
 
@@ -335,6 +329,7 @@ QStringList SplitLines(const QString &text)
 
 QString PaneText(const QTextDocument &document)
 {
+    CompletePaste(document); // read whole
     return TrimPaneEnds(PaneRangeText(document, 0, document.characterCount() - 1));
 }
 
@@ -365,6 +360,7 @@ QString PaneRangeText(const QTextDocument &document, int from, int to)
 QMimeData *SelectionMimeData(const QTextEdit *pane)
 {
     auto *data = new QMimeData;
+    CompletePaste(*pane->document());
     const QTextCursor cursor = pane->textCursor();
     if (!cursor.hasSelection())
         return data;
@@ -390,6 +386,8 @@ QMimeData *SelectionMimeData(const QTextEdit *pane)
 
 QString SelectedPaneText(const QTextEdit *pane)
 {
+    // A selection that reaches where a paste goes in grows with it.
+    CompletePaste(*pane->document());
     const QTextCursor cursor = pane->textCursor();
     if (!cursor.hasSelection())
         return QString();

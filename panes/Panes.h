@@ -25,7 +25,8 @@ QString SelectedPaneText(const QTextEdit *pane);
 // to the one before it. Nothing when nothing is selected.
 QMimeData *SelectionMimeData(const QTextEdit *pane);
 
-// The source pane: an editor that takes pasted and dropped text as plain text.
+// The source pane: an editor that takes pasted and dropped text as plain text
+// (PasteIntoPane).
 class TRichViewEdit : public QTextEdit
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // whole text at once and lays it out in idle-time steps from the top; the
 // caret never asks for the layout of text that is not laid out yet.
 #include "panes/Documents.h"
+#include "panes/PaneWriter.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 
@@ -182,6 +183,12 @@ private slots:
     void openShowsTheStartOfTheFile();
     void tallTextsAreShown_data();
     void tallTextsAreShown();
+    void largePasteGoesInInSteps_data();
+    void largePasteGoesInInSteps();
+    void largePasteIsOneUndoStep();
+    void pasteIsWholeToWhatComesDuringIt_data();
+    void pasteIsWholeToWhatComesDuringIt();
+    void paneClosedDuringPaste();
 };
 
 // A text replacing the source pane's (the Paste button, the automatic paste,
@@ -371,11 +378,13 @@ void TestLargeText::tallTextsAreShown_data()
     QTest::addColumn<qreal>("height"); // of the text, in pixels
     QTest::addColumn<bool>("whole");   // whether all of it is shown
     // A document without a page height is laid out as one page of 8,388,607
-    // pixels; and no text edit takes more than 21,474,836 pixels.
+    // pixels; a text edit reckons its scroll range right up to 21,474,836
+    // pixels; the panes show up to MaxShownHeight pixels.
     for (const bool readOnly : {false, true}) {
         const char *pane = readOnly ? "result" : "source";
         QTest::addRow("%s pane, taller than one page of the layout", pane) << readOnly << 11'000'000.0 << true;
-        QTest::addRow("%s pane, taller than a text edit takes", pane) << readOnly << 24'000'000.0 << false;
+        QTest::addRow("%s pane, taller than a text edit's own scroll range", pane) << readOnly << 24'000'000.0 << true;
+        QTest::addRow("%s pane, taller than the panes show", pane) << readOnly << 36'000'000.0 << false;
     }
 }
 
@@ -424,6 +433,156 @@ void TestLargeText::tallTextsAreShown()
     QVERIFY2(pane->verticalScrollBar()->maximum() + pane->viewport()->height() >= bottom,
              qPrintable(QString::number(pane->verticalScrollBar()->maximum())));
     QCOMPARE(hidden.isValid(), !whole);
+    // A short text after it has the scroll range of a short text.
+    FillPane(pane.get(), QStringLiteral("z"), tall);
+    const int shortHeight = qCeil(document.documentLayout()->documentSize().height());
+    QVERIFY(shortHeight < pane->viewport()->height());
+    QTRY_COMPARE(pane->verticalScrollBar()->maximum(), 0);
+    QTRY_VERIFY(!pane->verticalScrollBar()->isVisible());
+}
+
+void TestLargeText::largePasteGoesInInSteps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrapAnywhere");
+    const qsizetype step = PasteStepLength;
+    const QString words = repeated(QStringLiteral("lorem ipsum dolor "), 3 * step);
+    const auto at = [&](qsizetype position, const QString &piece) {
+        return words.left(position) + piece + words.mid(position);
+    };
+    // Lines of 200 characters: a step holds fewer than ManyLines of them,
+    // the whole text many more.
+    QTest::newRow("long lines") << repeated(QString(198, u'w') + "\r\n", 3 * step) << false;
+    QTest::newRow("CR LF at the end of a step") << at(step - 1, QStringLiteral("\r\n")) << false;
+    const QString smiles = repeated(QStringLiteral("\U0001F600"), 3 * step);
+    QTest::newRow("surrogate pairs over the end of a step") << "a" + smiles << false;
+    // 300 characters on either side of where the first step ends.
+    QTest::newRow("unbroken run over the end of a step") << at(step - 300, QString(600, u'x')) << true;
+}
+
+// A large paste returns after its first step; the rest goes in over the
+// next events, the text exact at the end and the lines held as for a paste
+// in one go.
+void TestLargeText::largePasteGoesInInSteps()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wrapAnywhere);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    FillPane(&pane, QStringLiteral("head "), m_style);
+    showFocused(pane);
+    pane.moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(text);
+    pane.paste();
+    QVERIFY(PasteGoingIn(*pane.document()));
+    QVERIFY(pane.document()->characterCount() < text.size() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(*pane.document()), 60000);
+    const QString expected = TrimPaneEnds("head " + text);
+    QCOMPARE(PaneText(*pane.document()), expected);
+    QCOMPARE(pane.wordWrapMode() == QTextOption::WrapAnywhere, wrapAnywhere);
+    // Lines grouped as for the whole text, not by the steps' own counts.
+    const qsizetype lines = SplitLines(text).size();
+    if (lines > ManyLines)
+        QVERIFY2(pane.document()->blockCount() < lines / 4, qPrintable(QString::number(pane.document()->blockCount())));
+    QTRY_COMPARE(pane.textCursor().position(), pane.document()->characterCount() - 1);
+}
+
+// Undo takes a large paste back in one step, with the selection it replaced;
+// redo puts it back.
+void TestLargeText::largePasteIsOneUndoStep()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    QTest::keyClicks(&pane, QStringLiteral("head SELECTED tail"));
+    QTextCursor selection(pane.document());
+    selection.setPosition(5);
+    selection.setPosition(13, QTextCursor::KeepAnchor);
+    pane.setTextCursor(selection);
+    const QString pasted = repeated(QStringLiteral("lorem ipsum dolor\r\n"), 3 * PasteStepLength);
+    QGuiApplication::clipboard()->setText(pasted);
+    pane.paste();
+    QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(*pane.document()), 60000);
+    const QString whole = "head " + pasted + " tail";
+    QCOMPARE(PaneText(*pane.document()), whole);
+    pane.undo();
+    QCOMPARE(PaneText(*pane.document()), QStringLiteral("head SELECTED tail"));
+    pane.redo();
+    QCOMPARE(PaneText(*pane.document()), whole);
+}
+
+void TestLargeText::pasteIsWholeToWhatComesDuringIt_data()
+{
+    QTest::addColumn<QString>("what");
+    for (const char *what : {"pane text", "selected text", "copy", "saved text", "saved page", "key", "file opened"})
+        QTest::newRow(what) << QString::fromLatin1(what);
+}
+
+// Whatever reads or writes the pane while a paste is still going in acts on
+// the whole paste, never on a part: Translate, Copy and Save read it whole,
+// a key typed goes after it, a file opened goes after it.
+void TestLargeText::pasteIsWholeToWhatComesDuringIt()
+{
+    QFETCH(QString, what);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    FillPane(&pane, QStringLiteral("head "), m_style);
+    showFocused(pane);
+    pane.moveCursor(QTextCursor::End);
+    const QString pasted = repeated(QStringLiteral("lorem ipsum dolor\r\n"), 3 * PasteStepLength) + "end";
+    const QString whole = "head " + pasted;
+    QGuiApplication::clipboard()->setText(pasted);
+    pane.paste();
+    QVERIFY(PasteGoingIn(*pane.document()));
+    QString seen;
+    QString expected = whole;
+    if (what == "pane text") {
+        seen = PaneText(*pane.document());
+    } else if (what == "selected text") {
+        pane.selectAll();
+        seen = SelectedPaneText(&pane);
+    } else if (what == "copy") {
+        pane.selectAll();
+        pane.copy();
+        seen = QGuiApplication::clipboard()->text();
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    } else if (what == "saved text") {
+        const QByteArray bytes = DocumentAsText(*pane.document());
+        seen = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    } else if (what == "saved page") {
+        const QString page = QString::fromUtf8(DocumentAsHtml(*pane.document(), QStringLiteral("t"), m_style));
+        // Every line, down to the last.
+        seen = QString::number(page.count(QLatin1String("lorem")));
+        if (page.contains(QLatin1String(">end<")))
+            seen += " end";
+        expected = QString::number(pasted.count(QLatin1String("lorem"))) + " end";
+    } else if (what == "key") {
+        QTest::keyClicks(&pane, QStringLiteral("Z"));
+        seen = PaneText(*pane.document());
+        expected = whole + "Z";
+    } else {
+        AppendFileText(&pane, QStringLiteral("file"), m_style);
+        seen = PaneText(*pane.document());
+        expected = whole + "\r\nfile";
+    }
+    QCOMPARE(seen, expected);
+    QVERIFY(!PasteGoingIn(*pane.document()));
+    QCOMPARE(PaneText(*pane.document()), what == "key" || what == "file opened" ? expected : whole);
+}
+
+// A pane that goes away while a paste goes in ends it: the steps left are
+// never made (nothing is written into a pane that is no more).
+void TestLargeText::paneClosedDuringPaste()
+{
+    auto pane = std::make_unique<TRichViewEdit>();
+    m_style.attach(pane.get());
+    showFocused(*pane);
+    QGuiApplication::clipboard()->setText(repeated(QStringLiteral("lorem ipsum dolor\r\n"), 4 * PasteStepLength));
+    pane->paste();
+    QVERIFY(PasteGoingIn(*pane->document()));
+    QTest::qWait(1);
+    pane.reset();
+    QTest::qWait(100);
 }
 
 QTEST_MAIN(TestLargeText)
