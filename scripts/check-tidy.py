@@ -8,7 +8,10 @@ It needs no build of its own: it takes the compile commands of BUILD_DIR (a
 configured and built folder, so that the generated moc and ui headers exist),
 drops the precompiled-header flags, which belong to the compiler that built
 the folder, and writes the project's entries into TIDY_DIR/compile_commands.json
-(TIDY_DIR defaults to SOURCE_DIR/build-tidy). The files are checked in
+(TIDY_DIR defaults to SOURCE_DIR/build-tidy). A library built as a unity build
+has its commands for CMake's unity sources (BUILD_DIR/.../Unity/unity_N_cxx.cxx,
+each including some of its sources): each source they include is checked on
+its own, with that command. The files are checked in
 parallel, one clang-tidy per processor.
 
 Most of a file's time goes to Qt's headers, which clang-tidy parses and
@@ -23,6 +26,7 @@ import concurrent.futures
 import hashlib
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -52,21 +56,42 @@ def without_pch(arguments):
     return kept
 
 
+UNITY_SOURCE = re.compile(r"/Unity/unity_[0-9]+_cxx\.cxx$")
+UNITY_INCLUDE = re.compile(r'^#include "(.+)"$')
+
+
+def per_source(entry):
+    """(source, arguments) for the entry's source, or for each source that a
+    unity source of CMake includes, with the unity source's command."""
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    if not UNITY_SOURCE.search(path):
+        return [(path, arguments)]
+    sources = []
+    with open(path) as f:
+        for line in f:
+            match = UNITY_INCLUDE.match(line.strip())
+            if match:
+                included = os.path.realpath(os.path.join(os.path.dirname(path), match.group(1)))
+                sources.append((included, [included if os.path.realpath(os.path.join(entry["directory"], a)) == path
+                                           else a for a in arguments]))
+    return sources
+
+
 def project_entries(source_dir, build_dir, commands):
     """The compile commands of the project's own sources, one per file."""
     seen = set()
     entries = []
     for entry in commands:
-        path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if path in seen or not path.endswith(".cpp") or path.startswith(build_dir + os.sep):
-            continue
-        relative = os.path.relpath(path, source_dir)
-        top = relative.split(os.sep)[0]
-        if top == ".." or top in NOT_OURS or top.startswith("build"):
-            continue
-        seen.add(path)
-        arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        entries.append({"directory": entry["directory"], "file": path, "arguments": without_pch(arguments)})
+        for path, arguments in per_source(entry):
+            if path in seen or not path.endswith(".cpp") or path.startswith(build_dir + os.sep):
+                continue
+            relative = os.path.relpath(path, source_dir)
+            top = relative.split(os.sep)[0]
+            if top == ".." or top in NOT_OURS or top.startswith("build"):
+                continue
+            seen.add(path)
+            entries.append({"directory": entry["directory"], "file": path, "arguments": without_pch(arguments)})
     return sorted(entries, key=lambda e: e["file"])
 
 

@@ -47,8 +47,9 @@ lexorvia_build() {
   while [[ $# -gt 0 && $1 != -- ]]; do configure+=("$1"); shift; done
   [[ ${1:-} == -- ]] && shift
   build=("$@")
-  cmake -S "$LEXORVIA_ROOT" -B "$LEXORVIA_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" \
-    >/dev/null || return 1
+  # A build from scratch compiles each layer as a unity build (CMakeLists.txt).
+  cmake -S "$LEXORVIA_ROOT" -B "$LEXORVIA_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLEXORVIA_UNITY_BUILD=ON "${configure[@]}" >/dev/null || return 1
   cmake --build "$LEXORVIA_ROOT/$dir" --parallel "$(nproc)" "${build[@]}"
 }
 
