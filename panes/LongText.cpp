@@ -389,9 +389,13 @@ void KeepScrollRange(QTextEdit *pane)
     new ScrollRange(pane);
 }
 
-FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text)
+FittedWrapMode::FittedWrapMode(QTextEdit *pane, QStringView text) : FittedWrapMode(pane)
 {
     pane->setWordWrapMode(WrapModeFor(text));
+}
+
+FittedWrapMode::FittedWrapMode(QTextEdit *pane)
+{
     if (ContentWrapMode *watcher = ContentWrapMode::of(pane)) {
         if (!watcher->fitted()) {
             watcher->setFitted(true);
@@ -406,7 +410,7 @@ FittedWrapMode::~FittedWrapMode()
         static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);
 }
 
-InsertedWrapMode::InsertedWrapMode(QTextEdit *pane, int position, QStringView text)
+InsertedWrapMode::InsertedWrapMode(QTextEdit *pane, int position, QStringView text) : FittedWrapMode(pane)
 {
     if (pane->wordWrapMode() != QTextOption::WrapAnywhere) {
         // A long run that reaches over an end of the text has more than
@@ -436,18 +440,6 @@ InsertedWrapMode::InsertedWrapMode(QTextEdit *pane, int position, QStringView te
         if (longRun)
             pane->setWordWrapMode(QTextOption::WrapAnywhere);
     }
-    if (ContentWrapMode *watcher = ContentWrapMode::of(pane)) {
-        if (!watcher->fitted()) {
-            watcher->setFitted(true);
-            m_watcher = watcher;
-        }
-    }
-}
-
-InsertedWrapMode::~InsertedWrapMode()
-{
-    if (m_watcher)
-        static_cast<ContentWrapMode *>(m_watcher)->setFitted(false);
 }
 
 bool ContinuesParagraph(const QTextBlock &block)

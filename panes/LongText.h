@@ -176,6 +176,10 @@ public:
     FittedWrapMode(const FittedWrapMode &) = delete;
     FittedWrapMode &operator=(const FittedWrapMode &) = delete;
 
+protected:
+    // Only tells the watcher, for the scope, that the mode is fitted already.
+    explicit FittedWrapMode(QTextEdit *pane);
+
 private:
     QObject *m_watcher = nullptr;
 };
@@ -186,14 +190,8 @@ private:
 // again; the change made while the scope lasts needs no second look from the
 // pane's wrap-mode watcher. Text added never ends a long run: a pane that
 // wraps anywhere goes on doing so.
-class InsertedWrapMode
+class InsertedWrapMode : public FittedWrapMode
 {
 public:
     InsertedWrapMode(QTextEdit *pane, int position, QStringView text);
-    ~InsertedWrapMode();
-    InsertedWrapMode(const InsertedWrapMode &) = delete;
-    InsertedWrapMode &operator=(const InsertedWrapMode &) = delete;
-
-private:
-    QObject *m_watcher = nullptr;
 };

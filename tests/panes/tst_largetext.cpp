@@ -164,6 +164,14 @@ QTextBlock firstHiddenAtEnd(const QTextDocument &document)
     return first;
 }
 
+// A result pane (read-only) or a source pane.
+std::unique_ptr<QTextEdit> newPane(bool readOnly)
+{
+    if (readOnly)
+        return std::make_unique<TRichView>();
+    return std::make_unique<TRichViewEdit>();
+}
+
 } // namespace
 
 class TestLargeText : public QObject
@@ -229,11 +237,7 @@ void TestLargeText::laidOutInSteps()
     QFETCH(QString, writer);
     QFETCH(bool, readOnly);
     QFETCH(QString, text);
-    std::unique_ptr<QTextEdit> pane;
-    if (readOnly)
-        pane = std::make_unique<TRichView>();
-    else
-        pane = std::make_unique<TRichViewEdit>();
+    const std::unique_ptr<QTextEdit> pane = newPane(readOnly);
     m_style.attach(pane.get());
     FillPane(pane.get(), QStringLiteral("what the pane held before"), m_style);
     showFocused(*pane);
@@ -398,11 +402,7 @@ void TestLargeText::tallTextsAreShown()
     QFETCH(bool, readOnly);
     QFETCH(qreal, height);
     QFETCH(bool, whole);
-    std::unique_ptr<QTextEdit> pane;
-    if (readOnly)
-        pane = std::make_unique<TRichView>();
-    else
-        pane = std::make_unique<TRichViewEdit>();
+    const std::unique_ptr<QTextEdit> pane = newPane(readOnly);
     TRVStyle tall;
     tall.attach(pane.get());
     tall.setTextStyleFont(0, pane->font().family(), 150);
