@@ -1,6 +1,7 @@
 #include "platform/ErrorDisplay.h"
 
 #include "platform/Seam.h"
+#include "platform/ShownText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,8 +25,10 @@ void showBox(const QString &text)
 
 } // namespace
 
-void show(const QString &text)
+void show(const QString &fullText)
 {
+    // A failure's text may carry a name or a reply of any length.
+    const QString text = ShownText::forBox(fullText);
     const Sink &sink = seam().get();
     if (sink)
         sink(text);

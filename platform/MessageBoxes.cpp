@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
 #include "platform/Seam.h"
+#include "platform/ShownText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -242,10 +243,11 @@ int showModal(const QString &text, int kind)
 
 } // namespace
 
-int show(const QString &text, int kind, const std::atomic<bool> *cancel)
+int show(const QString &fullText, int kind, const std::atomic<bool> *cancel)
 {
     if (cancel && cancel->load())
         return Cancel;
+    const QString text = ShownText::forBox(fullText);
     QCoreApplication *app = QCoreApplication::instance();
     if (!qobject_cast<QApplication *>(app))
         return Cancel;

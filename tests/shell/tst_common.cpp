@@ -1,6 +1,8 @@
 #include "platform/AppError.h"
 #include "platform/Application.h"
+#include "platform/ErrorDisplay.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ShownText.h"
 #include "shell/untCommon.h"
 #include "support/Files.h"
 
@@ -244,6 +246,66 @@ private slots:
         QVERIFY(wasActiveModal);
         QTEST(answer, "answer");
         QTRY_VERIFY(!visibleBox());
+    }
+
+    void showMsg_outsideTextIsBounded_data()
+    {
+        QTest::addColumn<bool>("errorDisplay");
+        QTest::addColumn<QString>("text");
+
+        const QString name =
+            QStringLiteral("/home/user/") + QString(4 * 1024 * 1024, u'x') + QStringLiteral("/end.txt");
+        QString pairs(u'a');
+        for (int i = 0; i < 500; ++i)
+            pairs += QString::fromUtf8("\xF0\x9F\x98\x80");
+        QStringList lines;
+        for (int i = 0; i < 5000; ++i)
+            lines << QStringLiteral("/tmp/missing-%1.txt").arg(i);
+
+        QTest::newRow("short text as it is") << false << QStringLiteral("Cannot open the file\n/tmp/notes.txt");
+        QTest::newRow("4 MiB name") << false << QStringLiteral("Cannot open the file\n") + name;
+        QTest::newRow("status line of 100,000 letters") << false << QStringLiteral("HTTP/1.1 ") + QString(100000, u'A');
+        QTest::newRow("surrogate pairs at both cuts") << false << pairs;
+        QTest::newRow("5,000 lines") << false << lines.join(u'\n');
+        QTest::newRow("5,000 long lines") << false << QStringList(5000, name.left(2000)).join(u'\n');
+        QTest::newRow("error display, 4 MiB name") << true << QStringLiteral("Unable to open ") + name;
+    }
+
+    // A box lays its whole text out at once: what it shows of a text from
+    // outside is bounded, cut in the middle, so that the beginning and the end
+    // of a name stay readable, and never inside a character.
+    void showMsg_outsideTextIsBounded()
+    {
+        QFETCH(bool, errorDisplay);
+        QFETCH(QString, text);
+        QString shown;
+        whenBoxShown([&](QMessageBox *box) {
+            shown = box->text();
+            dismiss(box, Dismiss::Ok);
+        });
+        if (errorDisplay)
+            ErrorDisplay::show(text);
+        else
+            ShowMsg(text, MsgError);
+
+        QVERIFY(!shown.isEmpty());
+        const QStringList lines = text.split(u'\n');
+        const QStringList shownLines = shown.split(u'\n');
+        if (text.size() <= 1000) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        QVERIFY(shownLines.size() <= ShownText::lineCount);
+        for (const QString &line : shownLines)
+            QVERIFY2(line.size() <= ShownText::lineLimit, qPrintable(QString::number(line.size())));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.isValidUtf16());
+        // The beginning and the end are there: the first and last lines, the
+        // start and the end of a long one.
+        QVERIFY(shown.startsWith(lines.first().left(100)));
+        QVERIFY(shown.endsWith(lines.last().right(100)));
+        if (lines.size() > ShownText::lineCount)
+            QCOMPARE(shownLines.at(1).left(100), lines.at(1).left(100));
     }
 
     // The evidence the worker tests rely on: a click through the window system
