@@ -13,8 +13,19 @@ enum class Window { Normal, Maximized };
 // Opens the target. A bare "www." address is opened as "http://" followed by
 // it and a bare "ftp." address as "ftp://" followed by it; everything else
 // goes to the desktop unchanged. The window state is a wish the desktop may
-// not be able to honour. Failures are the desktop's own affair.
+// not be able to honour. Nothing waits for the program that opens it; when
+// the desktop has no program for the target (no web browser or mail program
+// installed or chosen), a box says so (NoProgramMessage) once the desktop's
+// opener (xdg-open) has told.
 void open(const QString &target, Window window);
+
+// What the box says when no program opens the target (%1: the target).
+inline constexpr char NoProgramMessage[] =
+    "No program is set up to open\n%1\nInstall a web browser or a mail program, or choose the one to use "
+    "in your desktop's settings.";
+
+// How many of the desktop's openers started by open() have not ended yet.
+int openersRunning();
 
 // Tests record the calls instead of starting programs.
 using Sink = std::function<void(const QString &target, Window window)>;

@@ -44,6 +44,8 @@ private slots:
     void menuOpensUnderTheButton();
     void links_data();
     void links();
+    void linksWithNoProgramSaySo_data();
+    void linksWithNoProgramSaySo();
     void promotionalLabel();
     void aboutBox();
     void aboutBoxSurvivesMinimize();
@@ -96,6 +98,72 @@ void TestHelp::links()
     this->item(qPrintable(item))->trigger();
     QCOMPARE(m_main->opened, (QList<QPair<QString, Shell::Window>>{
                                  {target, maximized ? Shell::Window::Maximized : Shell::Window::Normal}}));
+}
+
+void TestHelp::linksWithNoProgramSaySo_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("target");
+    // How the desktop's opener ends: an exit code, or -1 for no opener at all.
+    QTest::addColumn<int>("openerExit");
+    QTest::addColumn<bool>("box");
+    const QString home = QStringLiteral("http://www.lexorvia.example/");
+    const QString mail = QStringLiteral("mailto:support@lexorvia.example?subject=Question%20for%20Lexorvia");
+    QTest::newRow("Visit Home, no browser") << "miWebSite" << home << 3 << true;
+    QTest::newRow("Contact Us, no mail program") << "miContactUs" << mail << 3 << true;
+    QTest::newRow("Try, no opener installed")
+        << "miTry"
+        << "http://www.lexorvia.example/morvane-translator-pro.html?src=freeware" << -1 << true;
+    QTest::newRow("Visit Home, opened") << "miWebSite" << home << 0 << false;
+    // The browser's own failure (4) is the browser's to report.
+    QTest::newRow("Visit Home, the browser failed") << "miWebSite" << home << 4 << false;
+}
+
+// Without a program for the address (no browser or mail program installed),
+// the link says so in a box instead of failing silently; an address that
+// opened says nothing.
+void TestHelp::linksWithNoProgramSaySo()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, target);
+    QFETCH(int, openerExit);
+    QFETCH(bool, box);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString called = bin.filePath(QStringLiteral("called"));
+    if (openerExit >= 0) {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(called).arg(openerExit).toUtf8());
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    const Shell::Sink recorder = Shell::setSink({});
+    this->item(qPrintable(item))->trigger();
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    Shell::setSink(recorder);
+
+    QTRY_COMPARE_WITH_TIMEOUT(Shell::openersRunning(), 0, 30000);
+    if (openerExit >= 0) {
+        QFile calledWith(called);
+        QVERIFY(calledWith.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(calledWith.readAll()), target);
+    }
+    const QString said = QString::fromLatin1(Shell::NoProgramMessage).arg(target);
+    if (box) {
+        QTRY_COMPARE(m_main->boxes, (QList<QPair<QString, int>>{{said, 0}}));
+        QVERIFY(said.contains(target));
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
+    }
 }
 
 void TestHelp::promotionalLabel()
