@@ -1,13 +1,21 @@
 # Shared by ./run and ./test: installs the Debian packages the project needs
 # when any is missing, and configures and builds a build folder.
 
+# What building and running the program need: ./run installs these alone.
 LEXORVIA_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libxcb1-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
-  libxcb1-dev
-  xvfb xauth openbox x11-utils xdotool weston qt6-wayland
+  xvfb xauth qt6-wayland
   fonts-liberation2 fonts-wine
+)
+
+# What the tests and checks need besides: ./test adds these (a window manager,
+# X clients that drive the program, a Wayland compositor, the PDF reader of
+# the print tests, the package and desktop-file checkers, the code checkers,
+# a faster linker).
+LEXORVIA_TEST_PACKAGES=(
+  openbox x11-utils xdotool weston
   poppler-utils
   lintian desktop-file-utils
   clang-format clang-tidy

@@ -63,6 +63,39 @@ run_script() { # NAME ARGS...: runs the copy's script with the stand-ins first o
     "./$name" "$@") >"$tmp/out" 2>&1
 }
 
+# The packages each script installs, on a machine that has none of them:
+# dpkg-query finds nothing, apt-get and sudo log what they are asked.
+packages_of() { # NAME: the sorted list of packages the script installs
+  rm -rf "$tmp/log" "$tree/build"
+  mkdir -p "$tmp/log" "$tmp/bare"
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/bare/dpkg-query"
+  printf '#!/bin/sh\necho "$@" >>"$LEXORVIA_FAKE_LOG/apt-get"\n' >"$tmp/bare/apt-get"
+  printf '#!/bin/sh\nexec "$@"\n' >"$tmp/bare/sudo"
+  chmod +x "$tmp/bare"/*
+  (cd "$tree" && PATH=$tmp/bare:$fake:$PATH LEXORVIA_FAKE_LOG=$tmp/log DISPLAY=:0 XDG_RUNTIME_DIR=$tmp \
+    "./$1") >"$tmp/out" 2>&1
+  grep '^install ' "$tmp/log/apt-get" 2>/dev/null | tr ' ' '\n' | grep -v -e '^install$' -e '^-' | sort -u
+}
+run_packages=$(packages_of run)
+test_packages=$(packages_of test)
+# What only the tests and checks use.
+test_tools="clang-format clang-tidy lintian openbox weston xdotool poppler-utils desktop-file-utils lld x11-utils"
+for needed in g++ cmake qt6-base-dev libcurl4-openssl-dev xvfb; do
+  grep -qx "$needed" <<<"$run_packages" || fail "./run does not install $needed: $(echo $run_packages)"
+done
+leaked=$(for tool in $test_tools; do grep -x "$tool" <<<"$run_packages"; done)
+if [[ -z $leaked && -n $run_packages ]]; then
+  pass "./run installs what building and running need, no test tool"
+else
+  fail "./run installs test tools: $(echo $leaked)"
+fi
+missing=$(for pkg in $run_packages $test_tools; do grep -qx "$pkg" <<<"$test_packages" || echo "$pkg"; done)
+if [[ -z $missing ]]; then
+  pass "./test installs the program's packages and the test tools"
+else
+  fail "./test does not install: $(echo $missing)"
+fi
+
 # ./run
 if ! run_script run --first "two words"; then
   fail "./run failed: $(cat "$tmp/out")"
