@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 #include "settings/Params.h"
 #include "support/Files.h"
+#include "translate/PiecedText.h"
 #include "translate/QueryEncoding.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
@@ -26,6 +27,8 @@ private slots:
     void requestWithClient();
     void headers();
 
+    void shownMessage_data();
+    void shownMessage();
     void clientList_data();
     void clientList();
     void clientOrder();
@@ -163,6 +166,42 @@ void TestRequest::requestWithClient()
         QCOMPARE(path + "client=gtx&" + other.url.mid(path.size() + field.size()), plain.url);
         QCOMPARE(other.body, QByteArray());
     }
+}
+
+void TestRequest::shownMessage_data()
+{
+    // A message made from outside text, as the result pane shows it.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cut");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    QTest::newRow("short: whole") << QStringLiteral("Cannot load /opt/x.so: reason") << false;
+    QTest::newRow("400 characters: whole") << QString(400, u'x') << false;
+    QTest::newRow("401 characters: cut") << QString(401, u'x') << true;
+    QTest::newRow("100,000 letters") << QStringLiteral("HTTP/1.1 500 ") + QString(100000, u'x') << true;
+    // The cut falls inside a pair at the start's end, or at the end's start.
+    QTest::newRow("pairs, the start's end in a pair") << emoji.repeated(300) << true;
+    QTest::newRow("pairs, the end's start in a pair") << emoji.repeated(300) + QLatin1Char('a') << true;
+    QTest::newRow("pairs after one letter") << QLatin1Char('a') + emoji.repeated(300) << true;
+}
+
+void TestRequest::shownMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, cut);
+    const QString shown = ShownMessage(message);
+    if (!cut) {
+        QCOMPARE(shown, message);
+        return;
+    }
+    QVERIFY2(shown.size() <= MaxShownMessage, qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.size() >= MaxShownMessage - 2);
+    QVERIFY(shown.isValidUtf16());
+    // Its start and its end, "…" between them.
+    const qsizetype mark = shown.indexOf(QChar(0x2026));
+    QVERIFY(mark > 150);
+    QVERIFY(message.startsWith(shown.left(mark)));
+    QVERIFY(message.endsWith(shown.mid(mark + 1)));
+    QVERIFY(shown.size() - mark > 150);
 }
 
 void TestRequest::clientList_data()

@@ -127,6 +127,7 @@ private slots:
     void goingOnSurvivesAMissingModule();
     void longStatusLine_data();
     void longStatusLine();
+    void longModulePath();
     void closingDuringTheWait();
     void piecesShownAsTheyArrive();
     void goesOnWhereItStopped_data();
@@ -580,6 +581,25 @@ void TestService::longStatusLine()
     for (const QTextEdit *pane : window.findChildren<QTextEdit *>())
         QVERIFY2(!pane->toPlainText().contains(letters), qPrintable(pane->objectName()));
     QCOMPARE(m_main->boxes.size(), longText ? 0 : 1);
+}
+
+void TestService::longModulePath()
+{
+    // The connection module looked for under a name of 100,000 letters: the
+    // result pane shows the message's start and end, a few hundred
+    // characters.
+    TfrmMain &window = m_main->start();
+    const QString path = QLatin1Char('/') + QString(100000, u'x');
+    const QString previous = HttpModule::setPath(path);
+    m_main->translate(QStringLiteral("hello"));
+    HttpModule::setPath(previous);
+    QVERIFY(m_main->idle());
+    const QString shown = window.GetPaneText(1);
+    QVERIFY2(shown.size() <= 400, qPrintable(QString::number(shown.size())));
+    QVERIFY2(shown.startsWith(QLatin1String("Cannot load /xxx")), qPrintable(shown));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QCOMPARE(m_main->result()->document()->blockCount(), 1);
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 void TestService::closingDuringTheWait()
