@@ -230,7 +230,8 @@ void TRichView::updateEndInSight()
     }
     const QFontMetrics metrics(font());
     const int height = int(m_endLines.size()) * metrics.lineSpacing() + 3;
-    setViewportMargins(0, 0, 0, height);
+    if (viewportMargins().bottom() != height)
+        setViewportMargins(0, 0, 0, height);
     const QRect view = viewport()->geometry();
     m_endInSight->setFont(font());
     m_endInSight->setGeometry(view.left(), view.bottom() + 1, view.width(), height);

@@ -2,6 +2,7 @@
 
 #include "panes/Documents.h"
 #include "panes/LinkTests.h"
+#include "panes/PaneWriter.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
@@ -795,15 +796,13 @@ void TfrmMain::replaceWaitLine(const QStringList &lines)
         --end;
     }
     QTextCursor cursor(document);
-    cursor.beginEditBlock();
     cursor.setPosition(end);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    for (const QString &line : lines) {
-        cursor.insertBlock(m_style->blockFormat(0), m_style->charFormat(0));
-        cursor.insertText(WithoutFrameMarks(line));
-    }
-    cursor.endEditBlock();
+    PaneWrite write;
+    for (const QString &line : lines)
+        write.text += QChar::ParagraphSeparator + line;
+    write.style = m_style;
+    WriteIntoPane(E2, cursor, std::move(write));
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
