@@ -263,15 +263,18 @@ void TRichView::resizeEvent(QResizeEvent *event)
 
 void TRichView::keyPressEvent(QKeyEvent *event)
 {
-    const bool toStart = event == QKeySequence::MoveToStartOfDocument || event == QKeySequence::SelectStartOfDocument;
-    const bool toEnd = event == QKeySequence::MoveToEndOfDocument || event == QKeySequence::SelectEndOfDocument;
+    const bool toStart =
+        event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument);
+    const bool toEnd =
+        event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
     if (!toStart && !toEnd) {
         QTextBrowser::keyPressEvent(event);
         return;
     }
     // A read-only view has a caret of its own for selecting: it goes there,
     // and the view with it.
-    const bool select = event == QKeySequence::SelectStartOfDocument || event == QKeySequence::SelectEndOfDocument;
+    const bool select =
+        event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
     QTextCursor cursor = textCursor();
     cursor.movePosition(toStart ? QTextCursor::Start : QTextCursor::End,
                         select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
