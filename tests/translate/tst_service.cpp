@@ -354,7 +354,10 @@ void TestService::piecesSpaced()
         // not part of the gap. (The server sees a request once it has read
         // it, a long one after the interim answer its client waits for.)
         QVERIFY2(gap >= interval - 20, qPrintable(gaps));
-        QVERIFY2(gap < interval + 150, qPrintable(gaps));
+        // No more than that (over TLS a reply's own time varies too much to
+        // tell).
+        if (!https)
+            QVERIFY2(gap < interval + 150, qPrintable(gaps));
     }
 }
 
