@@ -178,6 +178,110 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     KeepLayoutPaged(this);
     KeepScrollRange(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
+
+    m_endInSight = new QLabel(this);
+    m_endInSight->setObjectName(QStringLiteral("EndInSight"));
+    m_endInSight->setTextFormat(Qt::PlainText);
+    m_endInSight->setWordWrap(false);
+    m_endInSight->setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid palette(mid); background: palette(base);"
+                                               " color: palette(text); padding: 1px 4px; }"));
+    m_endInSight->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TRichView::updateEndInSight);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TRichView::updateEndInSight);
+}
+
+void TRichView::keepEndInSight(const QStringList &lines)
+{
+    // The document may be replaced (setDocument); the pane follows the one
+    // it shows.
+    disconnect(document(), &QTextDocument::contentsChanged, this, &TRichView::updateEndInSight);
+    m_endLines = lines;
+    if (!m_endLines.isEmpty())
+        connect(document(), &QTextDocument::contentsChanged, this, &TRichView::updateEndInSight);
+    updateEndInSight();
+}
+
+bool TRichView::endIsTheKeptLines() const
+{
+    QTextBlock block = document()->lastBlock();
+    for (qsizetype i = m_endLines.size() - 1; i >= 0; --i) {
+        if (!block.isValid() || block.text() != m_endLines[i])
+            return false;
+        block = block.previous();
+    }
+    return true;
+}
+
+void TRichView::updateEndInSight()
+{
+    if (m_updatingEnd)
+        return;
+    const QScopedValueRollback<bool> updating(m_updatingEnd, true);
+    if (!m_endLines.isEmpty() && !endIsTheKeptLines())
+        keepEndInSight({});
+    const QScrollBar *bar = verticalScrollBar();
+    const bool show = !m_endLines.isEmpty() && bar->value() < bar->maximum();
+    if (!show) {
+        if (!m_endInSight->isHidden()) {
+            m_endInSight->hide();
+            setViewportMargins(0, 0, 0, 0);
+        }
+        return;
+    }
+    const QFontMetrics metrics(font());
+    const int height = int(m_endLines.size()) * metrics.lineSpacing() + 3;
+    if (viewportMargins().bottom() != height)
+        setViewportMargins(0, 0, 0, height);
+    const QRect view = viewport()->geometry();
+    m_endInSight->setFont(font());
+    m_endInSight->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
+    QStringList shown;
+    for (QString line : std::as_const(m_endLines)) {
+        // A line of outside text may be long: a strip shows a few hundred
+        // characters at most, its start and its end.
+        if (line.size() > 400) {
+            qsizetype head = 199;
+            qsizetype tail = 200;
+            if (line.at(head - 1).isHighSurrogate())
+                --head;
+            if (line.at(line.size() - tail).isLowSurrogate())
+                --tail;
+            line = line.left(head) + QChar(0x2026) + line.right(tail);
+        }
+        shown << metrics.elidedText(line, Qt::ElideMiddle, qMax(0, view.width() - 8));
+    }
+    m_endInSight->setText(shown.join(QLatin1Char('\n')));
+    m_endInSight->show();
+    m_endInSight->raise();
+}
+
+void TRichView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    updateEndInSight();
+}
+
+void TRichView::keyPressEvent(QKeyEvent *event)
+{
+    const bool toStart =
+        event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument);
+    const bool toEnd =
+        event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
+    if (!toStart && !toEnd) {
+        QTextBrowser::keyPressEvent(event);
+        return;
+    }
+    // A read-only view has a caret of its own for selecting: it goes there,
+    // and the view with it.
+    const bool select =
+        event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(toStart ? QTextCursor::Start : QTextCursor::End,
+                        select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(toStart ? bar->minimum() : bar->maximum());
+    event->accept();
 }
 
 QMimeData *TRichView::createMimeDataFromSelection() const

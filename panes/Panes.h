@@ -3,6 +3,8 @@
 #include "panes/LongText.h"
 
 #include <QBasicTimer>
+#include <QLabel>
+#include <QStringList>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -82,18 +84,36 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
+    // Keeps the end of a text that grows at its end in sight: while the
+    // pane's last paragraphs are `lines` (one a line) and the view is not at
+    // the end of the text, a strip at the foot of the pane (its object name
+    // "EndInSight") shows them, each on one line, elided in the middle. The
+    // reader's view and selection stay as they are. It ends as soon as the
+    // pane's last paragraphs are other ones, or with an empty list.
+    void keepEndInSight(const QStringList &lines);
+
 signals:
     void linkActivated(const QString &text);
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Ctrl+Home and Ctrl+End (with Shift: selecting) go to the start and the
+    // end of the text.
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reportLink(const QUrl &link);
+    // Shows or hides the strip of keepEndInSight as the text and the view are.
+    void updateEndInSight();
+    bool endIsTheKeptLines() const;
 
     int m_tag = 0;
     int m_pressedAt = -1; // document position of the last press
+    QStringList m_endLines;
+    QLabel *m_endInSight = nullptr;
+    bool m_updatingEnd = false;
 };
 
 // The whole text of a pane: its lines (paragraphs and the line breaks inside

@@ -22,6 +22,11 @@ public:
     {
         opened().post(settings, url, body, out, stop);
     }
+    std::chrono::steady_clock::time_point lastRequestSent() const override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_connection ? m_connection->lastRequestSent() : std::chrono::steady_clock::time_point();
+    }
     void abort() override
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -50,7 +55,7 @@ private:
         return *m_connection;
     }
 
-    std::mutex m_lock; // guards m_connection (set once) and m_aborted
+    mutable std::mutex m_lock; // guards m_connection (set once) and m_aborted
     std::unique_ptr<HttpConnection> m_connection;
     bool m_aborted = false;
 };

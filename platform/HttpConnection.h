@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 // What the program and the connection module (modules/http/) share: the
@@ -105,6 +106,12 @@ public:
                      const std::atomic<bool> *stop = nullptr) = 0;
     virtual void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
                       const std::atomic<bool> *stop = nullptr) = 0;
+
+    // When the last request whose connection was open (the proxy's tunnel and
+    // TLS included) began to send, on the steady clock; the clock's epoch
+    // while none has. A request that never got so far leaves it as it was.
+    // For the thread that ran the requests.
+    virtual std::chrono::steady_clock::time_point lastRequestSent() const = 0;
 
     // Ends the request under way (from any thread) and refuses new ones.
     virtual void abort() = 0;

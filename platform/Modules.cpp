@@ -17,6 +17,10 @@
 #include <optional>
 #include <vector>
 
+// The ELF header of the program itself, which the linker places at the start
+// of its first loadable segment.
+extern "C" const ElfW(Ehdr) __ehdr_start; // NOLINT(bugprone-reserved-identifier): the linker's name
+
 namespace Modules {
 namespace {
 
@@ -46,15 +50,30 @@ bool readAt(int fd, void *data, size_t size, off_t offset)
     return true;
 }
 
+// Whether an ELF header is that of a shared object the system's loader takes
+// for this program: a shared object of the program's own class, byte order
+// and architecture (read from the program's header, which the linker maps
+// with it), of the current version, with program headers of the size the
+// loader reads.
+bool nativeSharedObject(const ElfW(Ehdr) & header)
+{
+    const ElfW(Ehdr) &own = __ehdr_start;
+    return header.e_ident[EI_CLASS] == own.e_ident[EI_CLASS] && header.e_ident[EI_DATA] == own.e_ident[EI_DATA]
+           && header.e_ident[EI_VERSION] == EV_CURRENT && header.e_version == EV_CURRENT && header.e_type == ET_DYN
+           && header.e_machine == own.e_machine && header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0;
+}
+
 // Why the module file cannot be opened safely, or nothing. The system's loader
 // maps a shared object's loadable segments from the file as its program
 // headers describe them and reads a FIFO or a device as it comes: a segment
 // that reaches past the end of a truncated file ends the program with SIGBUS
 // the first time its code or data is touched, and a FIFO blocks until some
 // other program writes to it. So the file must be a regular one whose
-// segments lie within it. Whatever is no shared object for this system at all
-// (a missing file, a text file, one for another machine) is left to the
-// loader, which says why in its own words.
+// segments lie within it. A file that starts as an ELF file does but whose
+// header is no shared object's for this system is no valid module (the
+// loader reports some of those as files that do not exist). Whatever is no
+// ELF file at all (a missing file, a text file) is left to the loader, which
+// says why in its own words.
 std::optional<QString> unsafeToOpen(const QByteArray &file)
 {
     struct stat info = {};
@@ -76,10 +95,11 @@ std::optional<QString> unsafeToOpen(const QByteArray &file)
     const auto size = quint64(info.st_size);
 
     ElfW(Ehdr) header = {};
-    if (!readAt(fd, &header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0
-        || header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32)
-        || header.e_phentsize != sizeof(ElfW(Phdr)))
+    char magic[SELFMAG] = {};
+    if (!readAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
         return std::nullopt;
+    if (!readAt(fd, &header, sizeof header, 0) || !nativeSharedObject(header))
+        return QStringLiteral("Not a valid module (its ELF header is not that of a shared object for this system)");
     const quint64 tableEnd = quint64(header.e_phoff) + quint64(header.e_phnum) * sizeof(ElfW(Phdr));
     const QString truncated = QStringLiteral("File truncated (its loadable segments reach past its end)");
     if (tableEnd > size)

@@ -2,6 +2,7 @@
 
 #include "panes/Documents.h"
 #include "panes/LinkTests.h"
+#include "panes/PaneWriter.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/AppError.h"
@@ -31,9 +32,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -642,7 +646,16 @@ void TfrmMain::btnClearClick(int tag)
 
 void TfrmMain::btnCopyClick(int tag)
 {
-    WriteClipboardText(GetPaneText(tag));
+    WriteClipboardText(tag == 1 && translating() ? finishedResultText() : GetPaneText(tag));
+}
+
+QString TfrmMain::finishedResultText() const
+{
+    // While a translation is under way its wait line ends the result pane:
+    // what is finished is what comes before it.
+    const QTextDocument &document = *E2->document();
+    const int end = qMax(0, document.lastBlock().position() - 1);
+    return TrimPaneEnds(PaneRangeText(document, 0, end));
 }
 
 void TfrmMain::btnPasteClick(int tag)
@@ -714,6 +727,9 @@ void TfrmMain::showWaiting(const QString &soFar, const QString &waitLine)
         ShowPaneMessage(1, waitLine);
     else
         SetPaneText(1, soFar + QStringLiteral("\r\n") + waitLine);
+    // How far the text has come shows without scrolling, wherever the reader
+    // looks in the translation so far.
+    E2->keepEndInSight({waitLine});
     E2->repaint(); // shown before the work goes on
 }
 
@@ -729,6 +745,7 @@ void TfrmMain::showProgress(const QString &added, const QString &waitLine)
     // Only the new piece and the wait line are laid out: the pieces before
     // stay as they are, readable and selectable.
     ReplaceLastParagraph(E2, added + QStringLiteral("\r\n") + waitLine, *m_style);
+    E2->keepEndInSight({waitLine});
 }
 
 void TfrmMain::showTranslation(const QString &translation)
@@ -746,14 +763,46 @@ void TfrmMain::showTranslation(const QString &translation)
 
 void TfrmMain::showEnded(const QString &shown, bool messageOnly, bool focusResult)
 {
+    const QString finished = messageOnly ? QString() : finishedResultText();
     const bool ok = endTranslating([&] {
-        if (messageOnly)
+        if (messageOnly) {
             ShowPaneMessage(1, shown); // the message alone, in one paragraph
-        else
+            return;
+        }
+        if (finished.isEmpty() || !shown.startsWith(finished + QStringLiteral("\r\n")))
             SetPaneText(1, shown);
+        else
+            replaceWaitLine(SplitLines(shown.mid(finished.size() + 2)));
+        // Why it ended and how to go on show without scrolling, as the
+        // progress did.
+        const QStringList lines = SplitLines(shown);
+        E2->keepEndInSight(lines.mid(qMax<qsizetype>(0, lines.size() - 2)));
     });
     if (ok && focusResult)
         E2->setFocus();
+}
+
+void TfrmMain::replaceWaitLine(const QStringList &lines)
+{
+    // The finished part stays as it was shown, laid out, a reader who
+    // scrolled or selected in it keeping their place: the blanks and the wait
+    // line after it give way to the lines, each a paragraph.
+    QTextDocument *document = E2->document();
+    int end = qMax(0, document->lastBlock().position() - 1);
+    while (end > 0) {
+        const QChar c = document->characterAt(end - 1);
+        if (!c.isSpace() && c != QChar::ParagraphSeparator && c != QChar::LineSeparator)
+            break;
+        --end;
+    }
+    QTextCursor cursor(document);
+    cursor.setPosition(end);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    PaneWrite write;
+    for (const QString &line : lines)
+        write.text += QChar::ParagraphSeparator + line;
+    write.style = m_style;
+    WriteIntoPane(E2, cursor, std::move(write));
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)

@@ -156,7 +156,12 @@ private:
     void ChooseDirectionFromText(const QString &text);
     void btnSwapClick();
     void btnClearClick(int tag);
+    // Copy: the pane's text; mid-translation, the result pane's finished
+    // part, without the wait line.
     void btnCopyClick(int tag);
+    QString finishedResultText() const;
+    // Ends the result pane with the lines in place of its wait line.
+    void replaceWaitLine(const QStringList &lines);
     void btnPasteClick(int tag);
     void Cut1Click();
     void E1ContextPopup(QTextEdit *pane, const QPoint &pos);

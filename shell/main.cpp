@@ -195,8 +195,21 @@ int checkService(int argc, char **argv)
         const QString service = ReadServiceUrl(settingsFile);
         std::printf("Service: %s\n", service.toLocal8Bit().constData());
         std::fflush(stdout);
-        const bool works = CheckService(service, http.settings(), ClientList(params.Client),
-                                        PieceIntervalMs(params.PieceInterval), [](const QString &line) {
+        QStringList ignored;
+        const QStringList clients = ClientList(params.Client, &ignored);
+        if (!ignored.isEmpty()) {
+            // Named as far as a line holds them; the setting may be long.
+            QString names = ignored.mid(0, 5).join(QStringLiteral(", "));
+            if (ignored.size() > 5)
+                names += QStringLiteral(" and %1 more").arg(ignored.size() - 5);
+            std::printf("%s\n", QStringLiteral("Client: only the first %1 values are tried; ignored: %2")
+                                    .arg(MaxClients)
+                                    .arg(names)
+                                    .toLocal8Bit()
+                                    .constData());
+        }
+        const bool works = CheckService(service, http.settings(), clients, PieceIntervalMs(params.PieceInterval),
+                                        [](const QString &line) {
                                             std::printf("%s\n", line.toLocal8Bit().constData());
                                             std::fflush(stdout);
                                         });

@@ -1,6 +1,7 @@
 #include "translate/PiecedText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +26,20 @@ QString ManyRequestsQuestion(qsizetype pieces, int intervalMs)
                         .arg(roughly(intervalMs), roughly(qint64(intervalMs) * (pieces - 1)));
     }
     return question + QStringLiteral("Translate it anyway?");
+}
+
+QString ShownMessage(const QString &message)
+{
+    if (message.size() <= MaxShownMessage)
+        return message;
+    qsizetype head = (MaxShownMessage - 1) / 2;
+    qsizetype tail = MaxShownMessage - 1 - head;
+    if (message.at(head - 1).isHighSurrogate())
+        --head;
+    if (message.at(message.size() - tail).isLowSurrogate())
+        --tail;
+    std::fprintf(stderr, "lexorvia: %s\n", message.toLocal8Bit().constData());
+    return message.left(head) + QChar(0x2026) + message.right(tail);
 }
 
 QString GoOnMessage(qsizetype piece, qsizetype pieces)

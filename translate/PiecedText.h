@@ -21,6 +21,15 @@ inline constexpr char StoppedMessage[] = "Translation stopped.";
 // goes on from the first piece not translated.
 QString GoOnMessage(qsizetype piece, qsizetype pieces);
 
+// The most characters of a message made from outside text (a failure's text,
+// a file's name) that the result pane shows.
+inline constexpr qsizetype MaxShownMessage = 400;
+// What the result pane shows of such a message: the text itself up to
+// MaxShownMessage characters, else its start and end with "…" between them
+// (never cutting a character written as two code units); the whole text then
+// goes to standard error.
+QString ShownMessage(const QString &message);
+
 // A text on its way through the service piece by piece: its cut and the
 // translations of the pieces that have arrived, in order.
 class PiecedText

@@ -20,13 +20,20 @@ bool validClient(const QString &value)
 
 } // namespace
 
-QStringList ClientList(const QString &configured)
+QStringList ClientList(const QString &configured, QStringList *ignored)
 {
     QStringList values;
     for (const QString &part : configured.split(QLatin1Char(','))) {
         const QString value = part.trimmed();
-        if (validClient(value) && !values.contains(value))
+        if (!validClient(value) || values.contains(value))
+            continue;
+        if (values.size() < MaxClients) {
             values.append(value);
+        } else if (!ignored) {
+            break;
+        } else if (!ignored->contains(value)) {
+            ignored->append(value);
+        }
     }
     if (values.isEmpty())
         return QString::fromLatin1(DefaultClientList).split(QLatin1Char(','));

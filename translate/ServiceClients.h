@@ -14,11 +14,17 @@ inline constexpr char DefaultClientList[] = "gtx,dict-chrome-ex,at";
 // The longest value taken.
 inline constexpr int MaxClientLength = 32;
 
+// The most values taken. A refused value gives way to the next at once, with
+// no spacing: a longer list would make a burst of requests.
+inline constexpr int MaxClients = 8;
+
 // The client values of a "Client" setting: the values separated by commas,
 // the blanks around each dropped, those that are not 1 to MaxClientLength
-// letters, digits, ".", "_" or "-" skipped, each taken once. An empty or
-// wholly invalid setting gives DefaultClientList's values.
-QStringList ClientList(const QString &configured);
+// letters, digits, ".", "_" or "-" skipped, each taken once, the first
+// MaxClients of them. An empty or wholly invalid setting gives
+// DefaultClientList's values. `ignored`, when given, gets the valid values
+// beyond the first MaxClients, which are not taken.
+QStringList ClientList(const QString &configured, QStringList *ignored = nullptr);
 
 // The least time between the starts of the requests of two pieces of a
 // text, unless the settings file says otherwise: the service blocks an

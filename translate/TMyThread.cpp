@@ -91,6 +91,8 @@ void TMyThread::run()
 {
     // The service limits the requests of an address: one at a time, spaced,
     // and none after a piece that failed.
+    // The spacing counts from when the last request was sent, its connection
+    // open, whichever run sent it.
     const auto spacing = std::chrono::milliseconds(FWork.pieceIntervalMs);
     bool first = true;
     for (const TranslationPiece &piece : std::as_const(FWork.pieces)) {
@@ -98,7 +100,10 @@ void TMyThread::run()
             break;
         if (!first && !FOutcomes->waitShown())
             break;
-        if (!first && spacing.count() > 0 && !FOutcomes->waitUntil(m_lastStart + spacing))
+        const auto last = FWork.spacing->last();
+        const bool spaced = !first || FWork.spaceFirst;
+        if (spaced && spacing.count() > 0 && last != RequestSpacing::Clock::time_point()
+            && !FOutcomes->waitUntil(last + spacing))
             break;
         first = false;
         if (!DoWork(piece))
@@ -111,7 +116,13 @@ TMyThread::Attempt TMyThread::send(const TranslationPiece &piece, const QString 
 {
     Attempt attempt;
     const std::atomic<bool> *stop = FOutcomes->stopFlag();
-    m_lastStart = std::chrono::steady_clock::now();
+    // Whatever the outcome, a request that got as far as sending counts for
+    // the spacing of the next piece.
+    struct Sent
+    {
+        TMyThread *thread;
+        ~Sent() { thread->FWork.spacing->sent(thread->FHTTP->lastRequestSent()); }
+    } sent{this};
     try {
         const TranslationRequest request =
             BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang, client);

@@ -105,8 +105,6 @@ private:
     };
     Attempt send(const TranslationPiece &piece, const QString &client);
 
-    std::chrono::steady_clock::time_point m_lastStart; // of the last request sent
-
     std::shared_ptr<HandOff> FWnd;
     std::shared_ptr<RunOutcomes> FOutcomes;
     std::shared_ptr<HttpConnection> FHTTP;

@@ -38,15 +38,23 @@ void TranslationJob::start(const TranslationOrder &order, TranslationView &view)
         view.showWaiting(m_pieces.soFar(), m_pieces.waitText());
         // The connection's code is loaded with the first request. Without it
         // nothing is sent: the result pane says why, Translate stays usable,
-        // and a text kept to go on stays kept.
+        // and a text kept to go on stays kept, its translation so far shown
+        // with the message.
         try {
             HttpModule::load();
         } catch (const AppError &e) {
+            const QString message = ShownMessage(e.text());
             m_keep = goOn;
-            view.showEnded(e.text(), true, false);
+            if (goOn)
+                view.showEnded(m_pieces.endedEarly(message), false, false);
+            else
+                view.showEnded(message, true, false);
             return TranslationWork();
         }
-        TranslationWork work{order.baseUrl, order.settings, {}, m_clients, interval};
+        // The pieces of a text that goes on after a stop keep their spacing:
+        // its first piece waits for what is left of the interval since the
+        // last request.
+        TranslationWork work{order.baseUrl, order.settings, {}, m_clients, interval, m_spacing, goOn};
         ConfigureRequest(work.settings, order.baseUrl);
         work.settings.maxReplyBytes = ReplyLimitFor(limit);
         view.startTranslating();
@@ -102,7 +110,7 @@ void TranslationJob::endEarly(const QString &message, bool focusResult, Translat
     // The pieces translated so far stay, in the pane and, for a text of
     // several pieces, here to go on from; the rest was not sent. Nothing goes
     // to the clipboard.
-    const QString shown = m_pieces.endedEarly(message);
+    const QString shown = m_pieces.endedEarly(ShownMessage(message));
     const bool several = m_pieces.pieceCount() > 1;
     m_keep = several;
     if (!several)

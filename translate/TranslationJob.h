@@ -88,6 +88,7 @@ private:
 
     TranslationRun m_run;
     std::shared_ptr<ServiceClients> m_clients = std::make_shared<ServiceClients>();
+    std::shared_ptr<RequestSpacing> m_spacing = std::make_shared<RequestSpacing>();
     PiecedText m_pieces; // of the text under way, or kept to go on
     // What the kept pieces were made from; m_keep tells whether they are kept.
     bool m_keep = false;

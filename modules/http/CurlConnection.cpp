@@ -79,6 +79,7 @@ public:
              const std::atomic<bool> *stop) override;
     void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &body, QByteArray &out,
               const std::atomic<bool> *stop) override;
+    std::chrono::steady_clock::time_point lastRequestSent() const override;
     void abort() override;
     void wake() override;
 
@@ -125,6 +126,8 @@ struct CurlConnection::Impl
     QList<curl_socket_t> sockets;
     QByteArray statusLine;
     QList<QByteArray> setCookies; // of the last reply
+    // When the last request that got its connection open began to send.
+    std::atomic<Clock::rep> sentAt{Clock::time_point().time_since_epoch().count()};
     char errorText[CURL_ERROR_SIZE] = {};
 
     static size_t onBody(char *data, size_t size, size_t count, void *self)
@@ -382,8 +385,9 @@ void CurlConnection::Impl::setProxyAndTrust(const HttpSettings &settings)
 HttpOutcome CurlConnection::Impl::transfer(const HttpSettings &settings, const std::atomic<bool> *stop)
 {
     HttpOutcome outcome;
+    const Clock::time_point started = Clock::now();
     curl_multi_add_handle(multi, easy);
-    lastByte = Clock::now();
+    lastByte = started;
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK)
@@ -413,6 +417,13 @@ HttpOutcome CurlConnection::Impl::transfer(const HttpSettings &settings, const s
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
     curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &outcome.connectStatus);
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.osErrno);
+    // The request began to go out once its connection was open: a spacing
+    // between requests counts from there, not from the time spent connecting.
+    curl_off_t beforeSending = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &beforeSending) == CURLE_OK && beforeSending > 0) {
+        const Clock::time_point sent = started + std::chrono::microseconds(beforeSending);
+        sentAt = std::chrono::time_point_cast<Clock::duration>(sent).time_since_epoch().count();
+    }
     curl_multi_remove_handle(multi, easy);
     curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &outcome.requestSize);
     outcome.headersComplete = headersComplete;
@@ -432,6 +443,11 @@ void CurlConnection::Impl::keepCookies(const HttpOutcome &outcome, const QUrl &t
             cookies += QNetworkCookie::parseCookies(value);
         cookieJar->setCookiesFromUrl(cookies, target);
     }
+}
+
+std::chrono::steady_clock::time_point CurlConnection::lastRequestSent() const
+{
+    return Clock::time_point(Clock::duration(d->sentAt.load()));
 }
 
 void CurlConnection::perform(const HttpSettings &settings, const QByteArray &url, const QByteArray *body,

@@ -80,6 +80,19 @@ private slots:
         QTest::newRow("all refused") << QByteArray("gtx, at") << L{"gtx", "at"}
                                      << QStringList{"gtx  429  refused", "at   429  refused"} << 1;
         QTest::newRow("one value, works") << QByteArray("at") << L{} << QStringList{"at  200  works"} << 0;
+        // Values beyond the eighth are not tried, and the check says so.
+        QStringList eight;
+        for (int i = 1; i <= 8; ++i)
+            eight << QStringLiteral("c%1  200  works").arg(i);
+        QTest::newRow("ten values") << QByteArray("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10") << L{}
+                                    << QStringList{"Client: only the first 8 values are tried; ignored: c9, c10"}
+                                           + eight
+                                    << 0;
+        QTest::newRow("fifteen values")
+            << QByteArray("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15") << L{}
+            << QStringList{"Client: only the first 8 values are tried; ignored: c9, c10, c11, c12, c13 and 2 more"}
+                   + eight
+            << 0;
     }
 
     void outcome()
@@ -100,7 +113,7 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         // One request per value, "hello" from English to Vietnamese, spaced.
         const QList<QByteArray> requests = server.requests();
-        QCOMPARE(requests.size(), lines.size());
+        QCOMPARE(requests.size(), lines.filter(QRegularExpression(QStringLiteral("(works|refused)$"))).size());
         for (const QByteArray &request : requests) {
             QCOMPARE(TestServer::queryText(request), QStringLiteral("hello"));
             QCOMPARE(TestServer::fieldValue(request, "sl"), QByteArray("en"));

@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 #include "settings/Params.h"
 #include "support/Files.h"
+#include "translate/PiecedText.h"
 #include "translate/QueryEncoding.h"
 #include "translate/ReplyParser.h"
 #include "translate/Request.h"
@@ -26,6 +27,8 @@ private slots:
     void requestWithClient();
     void headers();
 
+    void shownMessage_data();
+    void shownMessage();
     void clientList_data();
     void clientList();
     void clientOrder();
@@ -165,34 +168,81 @@ void TestRequest::requestWithClient()
     }
 }
 
+void TestRequest::shownMessage_data()
+{
+    // A message made from outside text, as the result pane shows it.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cut");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    QTest::newRow("short: whole") << QStringLiteral("Cannot load /opt/x.so: reason") << false;
+    QTest::newRow("400 characters: whole") << QString(400, u'x') << false;
+    QTest::newRow("401 characters: cut") << QString(401, u'x') << true;
+    QTest::newRow("100,000 letters") << QStringLiteral("HTTP/1.1 500 ") + QString(100000, u'x') << true;
+    // The cut falls inside a pair at the start's end, or at the end's start.
+    QTest::newRow("pairs, the start's end in a pair") << emoji.repeated(300) << true;
+    QTest::newRow("pairs, the end's start in a pair") << emoji.repeated(300) + QLatin1Char('a') << true;
+    QTest::newRow("pairs after one letter") << QLatin1Char('a') + emoji.repeated(300) << true;
+}
+
+void TestRequest::shownMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, cut);
+    const QString shown = ShownMessage(message);
+    if (!cut) {
+        QCOMPARE(shown, message);
+        return;
+    }
+    QVERIFY2(shown.size() <= MaxShownMessage, qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.size() >= MaxShownMessage - 2);
+    QVERIFY(shown.isValidUtf16());
+    // Its start and its end, "…" between them.
+    const qsizetype mark = shown.indexOf(QChar(0x2026));
+    QVERIFY(mark > 150);
+    QVERIFY(message.startsWith(shown.left(mark)));
+    QVERIFY(message.endsWith(shown.mid(mark + 1)));
+    QVERIFY(shown.size() - mark > 150);
+}
+
 void TestRequest::clientList_data()
 {
     QTest::addColumn<QString>("configured");
     QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("ignored"); // valid values beyond the most taken
     const QStringList defaults{"gtx", "dict-chrome-ex", "at"};
-    QTest::newRow("missing") << QString() << defaults;
-    QTest::newRow("blanks only") << "  " << defaults;
-    QTest::newRow("commas only") << ",,," << defaults;
-    QTest::newRow("one value") << "at" << QStringList{"at"};
-    QTest::newRow("order kept") << "at,gtx" << QStringList{"at", "gtx"};
-    QTest::newRow("blanks around") << " dict-chrome-ex ,\tat " << QStringList{"dict-chrome-ex", "at"};
-    QTest::newRow("empty entries skipped") << "gtx,,at," << QStringList{"gtx", "at"};
-    QTest::newRow("all allowed characters") << "A.z_0-9" << QStringList{"A.z_0-9"};
-    QTest::newRow("blank inside: invalid") << "g tx,at" << QStringList{"at"};
-    QTest::newRow("query characters: invalid") << "gtx&sl=de,at" << QStringList{"at"};
-    QTest::newRow("percent: invalid") << "gtx%26,at" << QStringList{"at"};
-    QTest::newRow("non-ASCII letter: invalid") << QString::fromUtf8("gté,at") << QStringList{"at"};
-    QTest::newRow("32 characters") << QString(32, u'x') << QStringList{QString(32, u'x')};
-    QTest::newRow("33 characters: invalid") << QString(33, u'x') + ",at" << QStringList{"at"};
-    QTest::newRow("wholly invalid") << "a b,c/d," + QString(40, u'y') << defaults;
-    QTest::newRow("twice: once") << "at,gtx,at" << QStringList{"at", "gtx"};
+    QTest::newRow("missing") << QString() << defaults << QStringList();
+    QTest::newRow("blanks only") << "  " << defaults << QStringList();
+    QTest::newRow("commas only") << ",,," << defaults << QStringList();
+    QTest::newRow("one value") << "at" << QStringList{"at"} << QStringList();
+    QTest::newRow("order kept") << "at,gtx" << QStringList{"at", "gtx"} << QStringList();
+    QTest::newRow("blanks around") << " dict-chrome-ex ,\tat " << QStringList{"dict-chrome-ex", "at"} << QStringList();
+    QTest::newRow("empty entries skipped") << "gtx,,at," << QStringList{"gtx", "at"} << QStringList();
+    QTest::newRow("all allowed characters") << "A.z_0-9" << QStringList{"A.z_0-9"} << QStringList();
+    QTest::newRow("blank inside: invalid") << "g tx,at" << QStringList{"at"} << QStringList();
+    QTest::newRow("query characters: invalid") << "gtx&sl=de,at" << QStringList{"at"} << QStringList();
+    QTest::newRow("percent: invalid") << "gtx%26,at" << QStringList{"at"} << QStringList();
+    QTest::newRow("non-ASCII letter: invalid") << QString::fromUtf8("gté,at") << QStringList{"at"} << QStringList();
+    QTest::newRow("32 characters") << QString(32, u'x') << QStringList{QString(32, u'x')} << QStringList();
+    QTest::newRow("33 characters: invalid") << QString(33, u'x') + ",at" << QStringList{"at"} << QStringList();
+    QTest::newRow("wholly invalid") << "a b,c/d," + QString(40, u'y') << defaults << QStringList();
+    QTest::newRow("twice: once") << "at,gtx,at" << QStringList{"at", "gtx"} << QStringList();
+    const QStringList eight{"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"};
+    QTest::newRow("eight values") << eight.join(',') << eight << QStringList();
+    QTest::newRow("beyond the eighth: ignored")
+        << eight.join(',') + ",c9,gtx,c10,c9" << eight << QStringList{"c9", "gtx", "c10"};
+    QTest::newRow("invalid and repeated values do not count")
+        << "c1,c1,bad value,c2,c3,c4,c5,c6,c7,c2,c8,c9" << eight << QStringList{"c9"};
 }
 
 void TestRequest::clientList()
 {
     QFETCH(QString, configured);
     QFETCH(QStringList, values);
+    QFETCH(QStringList, ignored);
     QCOMPARE(ClientList(configured), values);
+    QStringList left;
+    QCOMPARE(ClientList(configured, &left), values);
+    QCOMPARE(left, ignored);
 }
 
 void TestRequest::clientOrder()

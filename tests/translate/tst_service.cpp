@@ -1,10 +1,12 @@
 #include "platform/Application.h"
+#include "platform/HttpModule.h"
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 #include "translate/TextCutting.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -116,6 +119,15 @@ private slots:
     void piecesSpaced_data();
     void piecesSpaced();
     void escDuringTheWait();
+    void goingOnAfterEscKeepsTheSpacing();
+    void progressInSight();
+    void copyLeavesTheWaitLine();
+    void onePieceKeepsNothing_data();
+    void onePieceKeepsNothing();
+    void goingOnSurvivesAMissingModule();
+    void longStatusLine_data();
+    void longStatusLine();
+    void longModulePath();
     void closingDuringTheWait();
     void piecesShownAsTheyArrive();
     void goesOnWhereItStopped_data();
@@ -184,33 +196,57 @@ void TestService::refusedClientGivesWay()
 
 void TestService::everyClientRefused_data()
 {
+    QTest::addColumn<QByteArray>("clientSetting"); // empty: none
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("longText");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QList<QByteArray>>("sent"); // the values of the requests
     const QString parseFailure = "ERROR: Failed to parse translation results.";
+    const QList<QByteArray> defaults{"gtx", "dict-chrome-ex", "at"};
+    const QByteArray none;
     // As a refusal always showed: a GET's box, then what arrived (nothing);
     // a POST's message.
-    QTest::newRow("429, GET") << 429 << false << parseFailure << QStringList{"HTTP/1.1 429 Too Many Requests"};
-    QTest::newRow("403, GET") << 403 << false << parseFailure << QStringList{"HTTP/1.1 403 Forbidden"};
-    QTest::newRow("429, POST") << 429 << true << "Too many requests, Please try again later." << QStringList();
-    QTest::newRow("403, POST") << 403 << true << "Translate Engine disabled, Please try again later." << QStringList();
+    QTest::newRow("429, GET") << none << 429 << false << parseFailure << QStringList{"HTTP/1.1 429 Too Many Requests"}
+                              << defaults;
+    QTest::newRow("403, GET") << none << 403 << false << parseFailure << QStringList{"HTTP/1.1 403 Forbidden"}
+                              << defaults;
+    QTest::newRow("429, POST") << none << 429 << true << "Too many requests, Please try again later." << QStringList()
+                               << defaults;
+    QTest::newRow("403, POST") << none << 403 << true << "Translate Engine disabled, Please try again later."
+                               << QStringList() << defaults;
+    // Retries are not spaced: a list of twelve values is eight requests, no
+    // burst of twelve.
+    QList<QByteArray> twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << "c" + QByteArray::number(i);
+    QTest::newRow("twelve values: the first eight tried")
+        << twelve.join(',') << 429 << true << "Too many requests, Please try again later." << QStringList()
+        << twelve.mid(0, 8);
 }
 
 void TestService::everyClientRefused()
 {
+    QFETCH(QByteArray, clientSetting);
     QFETCH(int, status);
     QFETCH(bool, longText);
     QFETCH(QString, shown);
     QFETCH(QStringList, boxes);
-    TfrmMain &window = m_main->start("[General]\r\nAutoCopy=1\r\n");
-    m_server->refuseClients({"gtx", "dict-chrome-ex", "at"}, status);
+    QFETCH(QList<QByteArray>, sent);
+    QByteArray settings = "[General]\r\nAutoCopy=1\r\n";
+    if (!clientSetting.isEmpty())
+        settings += "[Connection]\r\nClient=" + clientSetting + "\r\n";
+    TfrmMain &window = m_main->start(settings);
+    QList<QByteArray> refused{"gtx", "dict-chrome-ex", "at"};
+    if (!clientSetting.isEmpty())
+        refused = clientSetting.split(',');
+    m_server->refuseClients(refused, status);
     QGuiApplication::clipboard()->setText("PRECIOUS clipboard");
     m_main->translate(longText ? paragraphs(1, 2500) : QStringLiteral("hello"));
     QVERIFY(m_main->settled());
     QTest::qWait(100); // time for a request that should not go
     // One request per value, the last refusal's outcome, nothing more.
-    QCOMPARE(clientsSent(), (QList<QByteArray>{"gtx", "dict-chrome-ex", "at"}));
+    QCOMPARE(clientsSent(), sent);
     QCOMPARE(window.GetPaneText(1), shown);
     QCOMPARE(boxTexts(), boxes);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
@@ -261,10 +297,12 @@ void TestService::piecesSpaced_data()
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("replyDelay");
     QTest::addColumn<bool>("firstRefused"); // piece 1 goes twice: gtx refused
-    QTest::newRow("300 ms") << 300 << 0 << false;
-    QTest::newRow("300 ms, slow replies use up the wait") << 300 << 200 << false;
-    QTest::newRow("300 ms, a retry is not delayed") << 300 << 0 << true;
-    QTest::newRow("0: no wait") << 0 << 0 << false;
+    QTest::addColumn<bool>("https");        // a connection that takes a while to open (TLS)
+    QTest::newRow("300 ms") << 300 << 0 << false << false;
+    QTest::newRow("300 ms, slow replies use up the wait") << 300 << 200 << false << false;
+    QTest::newRow("300 ms, a retry is not delayed") << 300 << 0 << true << false;
+    QTest::newRow("0: no wait") << 0 << 0 << false << false;
+    QTest::newRow("300 ms over HTTPS") << 300 << 0 << false << true;
 }
 
 void TestService::piecesSpaced()
@@ -272,7 +310,15 @@ void TestService::piecesSpaced()
     QFETCH(int, interval);
     QFETCH(int, replyDelay);
     QFETCH(bool, firstRefused);
+    QFETCH(bool, https);
+    if (https) {
+        m_server = std::make_unique<TestServer>(TestServer::Mode::Https);
+        m_server->setResponder(echo());
+        m_main->serviceUrl = m_server->baseUrl();
+    }
     TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=" + QByteArray::number(interval) + "\r\n");
+    if (https)
+        window.HTTP().setCaFile(TestServer::dataFile("ca.pem"));
     if (replyDelay > 0) {
         Answers slow;
         for (int i = 0; i < 4; ++i) {
@@ -303,11 +349,15 @@ void TestService::piecesSpaced()
             QVERIFY2(gap < 150, qPrintable(gaps)); // the retry of piece 1
             continue;
         }
-        // From the start of the previous request: a reply that took 200 ms
-        // leaves 100 ms to wait. (The server sees a request a little after
-        // it starts, the first one later by its connection.)
+        // From when the previous request was sent: a reply that took 200 ms
+        // leaves 100 ms to wait. The first request's connection (and TLS) is
+        // not part of the gap. (The server sees a request once it has read
+        // it, a long one after the interim answer its client waits for.)
         QVERIFY2(gap >= interval - 20, qPrintable(gaps));
-        QVERIFY2(gap < interval + 150, qPrintable(gaps));
+        // No more than that (over TLS a reply's own time varies too much to
+        // tell).
+        if (!https)
+            QVERIFY2(gap < interval + 150, qPrintable(gaps));
     }
 }
 
@@ -328,6 +378,231 @@ void TestService::escDuringTheWait()
     QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 3.");
     QTest::qWait(200);
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestService::goingOnAfterEscKeepsTheSpacing()
+{
+    // Esc during the wait between pieces, then Translate at once: the next
+    // piece still waits for what is left of the interval since the last
+    // request.
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=3000\r\nClient=gtx\r\n");
+    const QString text = paragraphs(3, 3000);
+    const QString first = text.split(QStringLiteral("\r\n")).first();
+    m_main->translate(text);
+    QVERIFY(m_server->waitForRequests(1));
+    QTRY_COMPARE(window.GetPaneText(1), first + "\r\nTranslation, please wait ... (2/3)");
+    m_main->source()->setFocus();
+    QTest::keyClick(m_main->source(), Qt::Key_Escape);
+    QVERIFY(m_main->idle());
+    pressTranslate();
+    // Meanwhile the pane shows the piece so far and the wait line.
+    QCOMPARE(window.GetPaneText(1), first + "\r\nTranslation, please wait ... (2/3)");
+    QVERIFY(m_main->settled(20000));
+    QCOMPARE(window.GetPaneText(1), text);
+    const QList<qint64> times = m_server->requestTimes();
+    QCOMPARE(times.size(), 3);
+    const QString gaps = QStringLiteral("%1 %2").arg(times[1] - times[0]).arg(times[2] - times[1]);
+    QVERIFY2(times[1] - times[0] >= 2950, qPrintable(gaps));
+    QVERIFY2(times[2] - times[1] >= 2999, qPrintable(gaps));
+}
+
+void TestService::progressInSight()
+{
+    // Pieces that fill the result pane: how far the text has come, and that
+    // it stopped, show without scrolling, while the reader keeps their place.
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=0\r\n");
+    const QString text = paragraphs(3, 4500);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    m_server->setResponder(echo({{1, Reply::withBehaviour(Reply::Stall)}}));
+    m_main->translate(text);
+    QTextEdit *result = m_main->result();
+    QTRY_COMPARE(window.GetPaneText(1), pieces[0] + "\r\nTranslation, please wait ... (2/3)");
+    auto *strip = result->findChild<QLabel *>(QStringLiteral("EndInSight"));
+    QVERIFY(strip);
+    QScrollBar *bar = result->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100); // the piece is taller than the pane
+    QTRY_VERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), QStringLiteral("Translation, please wait ... (2/3)"));
+    QVERIFY(result->rect().contains(strip->geometry()));
+    QCOMPARE(bar->value(), 0); // the reader is where the translation starts
+
+    // The reader scrolls and selects in the finished part; Esc.
+    bar->setValue(60);
+    QTextCursor selection(result->document());
+    selection.setPosition(100);
+    selection.setPosition(180, QTextCursor::KeepAnchor);
+    result->setTextCursor(selection);
+    m_main->source()->setFocus();
+    QTest::keyClick(m_main->source(), Qt::Key_Escape);
+    QVERIFY(m_main->idle());
+    QCOMPARE(window.GetPaneText(1),
+             pieces[0] + "\r\nTranslation stopped.\r\nPress Translate to go on from piece 2 of 3.");
+    QTRY_VERIFY(strip->isVisible());
+    QCOMPARE(strip->text(), QStringLiteral("Translation stopped.\nPress Translate to go on from piece 2 of 3."));
+    QCOMPARE(bar->value(), 60);
+    QCOMPARE(result->textCursor().selectedText(), pieces[0].mid(100, 80));
+
+    // Ctrl+End and Ctrl+Home, in both panes.
+    result->setFocus();
+    QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(!strip->isVisible()); // the end itself is in view
+    QVERIFY(result->viewport()->rect().contains(result->cursorRect()));
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    QTRY_VERIFY(strip->isVisible());
+    QTextEdit *source = m_main->source();
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(source->verticalScrollBar()->value() > 0);
+    QTRY_VERIFY(source->viewport()->rect().contains(source->cursorRect()));
+    QTest::keyClick(source, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(source->textCursor().position(), 0);
+    QTRY_VERIFY(source->verticalScrollBar()->value() < 10);
+    QVERIFY(source->viewport()->rect().contains(source->cursorRect()));
+
+    // A text that ends whole leaves no strip.
+    m_server->setResponder(echo());
+    pressTranslate();
+    QVERIFY(m_main->settled());
+    QCOMPARE(window.GetPaneText(1), text);
+    QVERIFY(!strip->isVisible());
+}
+
+void TestService::copyLeavesTheWaitLine()
+{
+    // Mid-run, the result pane's Copy takes the finished pieces, not the
+    // wait line after them.
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=0\r\n");
+    const QString text = paragraphs(3, 3000);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    m_server->setResponder(echo({{2, Reply::withBehaviour(Reply::Stall)}}));
+    m_main->translate(text);
+    QTRY_COMPARE(window.GetPaneText(1), pieces[0] + "\r\n" + pieces[1] + "\r\nTranslation, please wait ... (3/3)");
+    QTest::mouseClick(m_main->child<QAbstractButton>("btnCopy2"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), pieces[0] + "\r\n" + pieces[1]);
+    QVERIFY(window.translating());
+}
+
+void TestService::onePieceKeepsNothing_data()
+{
+    // A text of one request that fails: its message alone, one paragraph,
+    // and nothing kept to go on from: Translate sends it whole again.
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("longText"); // POST
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("GET refused") << Reply(429, "Too Many Requests") << false
+                                 << "ERROR: Failed to parse translation results.";
+    QTest::newRow("POST refused") << Reply(429, "Too Many Requests") << true
+                                  << "Too many requests, Please try again later.";
+    QTest::newRow("Esc") << Reply::withBehaviour(Reply::Stall) << true << "Translation stopped.";
+}
+
+void TestService::onePieceKeepsNothing()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, longText);
+    QFETCH(QString, shown);
+    TfrmMain &window = m_main->start("[Connection]\r\nClient=gtx\r\n");
+    const QString text = longText ? paragraphs(1, 3000) : QStringLiteral("hello");
+    m_server->setResponder(echo({{0, reply}}));
+    m_main->translate(text);
+    if (reply.behaviour == Reply::Stall) {
+        QVERIFY(m_server->waitForRequests(1));
+        m_main->source()->setFocus();
+        QTest::keyClick(m_main->source(), Qt::Key_Escape);
+    }
+    QVERIFY(m_main->settled());
+    QCOMPARE(window.GetPaneText(1), shown);
+    QCOMPARE(m_main->result()->document()->blockCount(), 1);
+
+    m_server->clear();
+    m_server->setResponder(echo());
+    pressTranslate();
+    QVERIFY(m_main->settled());
+    QCOMPARE(textsSent(), QStringList{text});
+    QCOMPARE(window.GetPaneText(1), text);
+}
+
+void TestService::goingOnSurvivesAMissingModule()
+{
+    // A text stopped at piece 3 of 5; Translate with the connection module
+    // missing sends nothing and keeps the text, with the pieces so far shown;
+    // with the module back, only the rest goes.
+    TfrmMain &window = m_main->start("[Connection]\r\nPieceInterval=0\r\nClient=gtx\r\n");
+    const QString text = paragraphs(5, 2800);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    m_server->setResponder(echo({{2, Reply(500, "Internal Server Error")}}));
+    m_main->translate(text);
+    QVERIFY(m_main->settled());
+    const QString goOn = QStringLiteral("Press Translate to go on from piece 3 of 5.");
+    QVERIFY(window.GetPaneText(1).endsWith(goOn));
+
+    m_server->clear();
+    m_server->setResponder(echo());
+    const QString missing = m_main->path(QStringLiteral("lexorvia-http.so"));
+    const QString previous = HttpModule::setPath(missing);
+    pressTranslate();
+    HttpModule::setPath(previous);
+    QVERIFY(m_main->idle());
+    const QString cannotLoad =
+        QStringLiteral("Cannot load %1: cannot open shared object file: No such file or directory").arg(missing);
+    QCOMPARE(window.GetPaneText(1), pieces[0] + "\r\n" + pieces[1] + "\r\n" + cannotLoad + "\r\n" + goOn);
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests().size(), 0);
+
+    pressTranslate();
+    QVERIFY(m_main->settled());
+    QCOMPARE(textsSent(), pieces.mid(2));
+    QCOMPARE(window.GetPaneText(1), text);
+}
+
+void TestService::longStatusLine_data()
+{
+    QTest::addColumn<bool>("longText"); // POST: no box
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("GET") << false << "ERROR: Failed to parse translation results.";
+    QTest::newRow("POST") << true << "ERROR: Failed to parse translation results.";
+}
+
+void TestService::longStatusLine()
+{
+    // A status line of 100,000 letters: no pane, label or strip of the
+    // window holds more than a few hundred characters of it.
+    QFETCH(bool, longText);
+    QFETCH(QString, shown);
+    TfrmMain &window = m_main->start("[Connection]\r\nClient=gtx\r\n");
+    Reply reply;
+    reply.raw = "HTTP/1.1 500 " + QByteArray(100000, 'x') + "\r\nContent-Length: 0\r\n\r\n";
+    m_server->setResponder(echo({{0, reply}}));
+    m_main->translate(longText ? paragraphs(1, 3000) : QStringLiteral("hello"));
+    QVERIFY(m_main->settled());
+    QCOMPARE(window.GetPaneText(1), shown);
+    const QString letters(1000, u'x');
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(letters), qPrintable(label->objectName()));
+    for (const QTextEdit *pane : window.findChildren<QTextEdit *>())
+        QVERIFY2(!pane->toPlainText().contains(letters), qPrintable(pane->objectName()));
+    QCOMPARE(m_main->boxes.size(), longText ? 0 : 1);
+}
+
+void TestService::longModulePath()
+{
+    // The connection module looked for under a name of 100,000 letters: the
+    // result pane shows the message's start and end, a few hundred
+    // characters.
+    TfrmMain &window = m_main->start();
+    const QString path = QLatin1Char('/') + QString(100000, u'x');
+    const QString previous = HttpModule::setPath(path);
+    m_main->translate(QStringLiteral("hello"));
+    HttpModule::setPath(previous);
+    QVERIFY(m_main->idle());
+    const QString shown = window.GetPaneText(1);
+    QVERIFY2(shown.size() <= 400, qPrintable(QString::number(shown.size())));
+    QVERIFY2(shown.startsWith(QLatin1String("Cannot load /xxx")), qPrintable(shown));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QCOMPARE(m_main->result()->document()->blockCount(), 1);
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 void TestService::closingDuringTheWait()

@@ -14,6 +14,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -420,30 +421,40 @@ void TestTranslation::connectionModuleNotLoaded_data()
     // The real module cut in the middle of what the loader maps from it.
     QTest::newRow("truncated") << "truncated"
                                << "File truncated (its loadable segments reach past its end)";
+    // Cut inside its last loadable segment, after the end of every other.
+    QTest::newRow("truncated in its last segment") << "truncated last"
+                                                   << "File truncated (its loadable segments reach past its end)";
+    // The ELF magic and then random bytes, of either class: the loader itself
+    // would say of some that they do not exist.
+    const QString invalid = "Not a valid module (its ELF header is not that of a shared object for this system)";
+    QTest::newRow("ELF magic, random bytes") << "random" << invalid;
+    QTest::newRow("ELF magic, 64-bit class, random bytes") << "random 64" << invalid;
+    QTest::newRow("ELF magic, 32-bit class, random bytes") << "random 32" << invalid;
     QTest::newRow("FIFO") << "fifo"
                           << "Not a regular file";
 }
 
 namespace {
 
-// The end of the last loadable segment of the ELF file `bytes` (0 when none).
-quint64 loadableEnd(const QByteArray &bytes)
+// The ends of the loadable segments of the ELF file `bytes`, in the order of
+// its program headers (none when it has none, or they lie outside it).
+QList<quint64> loadableEnds(const QByteArray &bytes)
 {
     ElfW(Ehdr) header = {};
     if (bytes.size() < qsizetype(sizeof header))
-        return 0;
+        return {};
     std::memcpy(&header, bytes.constData(), sizeof header);
-    quint64 end = 0;
+    QList<quint64> ends;
     for (int i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment = {};
         const quint64 at = header.e_phoff + quint64(i) * sizeof segment;
         if (at + sizeof segment > quint64(bytes.size()))
-            return 0;
+            return {};
         std::memcpy(&segment, bytes.constData() + at, sizeof segment);
         if (segment.p_type == PT_LOAD)
-            end = std::max<quint64>(end, segment.p_offset + segment.p_filesz);
+            ends << segment.p_offset + segment.p_filesz;
     }
-    return end;
+    return ends;
 }
 
 } // namespace
@@ -461,13 +472,33 @@ void TestTranslation::connectionModuleNotLoaded()
         path = besideTest + QStringLiteral("/MorvaneSys.DLL");
     } else if (module == "unresolved") {
         path = QStringLiteral(LEXORVIA_UNRESOLVED_MODULE);
-    } else if (module == "truncated") {
+    } else if (module.startsWith("truncated")) {
         QFile real(besideTest + QStringLiteral("/lexorvia-http.so"));
         QVERIFY(real.open(QIODevice::ReadOnly));
         const QByteArray bytes = real.readAll();
-        const quint64 end = loadableEnd(bytes);
-        QVERIFY(end > 0);
-        QVERIFY(testsupport::writeBytes(path, bytes.left(qsizetype(end / 2))));
+        QList<quint64> ends = loadableEnds(bytes);
+        QVERIFY(ends.size() >= 2);
+        const quint64 end = *std::max_element(ends.cbegin(), ends.cend());
+        quint64 cut = end / 2;
+        if (module == "truncated last") {
+            ends.removeOne(end);
+            const quint64 others = *std::max_element(ends.cbegin(), ends.cend());
+            QVERIFY(others < end - 1);
+            cut = others + (end - others) / 2;
+        }
+        QVERIFY(testsupport::writeBytes(path, bytes.left(qsizetype(cut))));
+    } else if (module.startsWith("random")) {
+        QRandomGenerator random(20261213);
+        QByteArray bytes(4096, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        bytes.replace(0, 4,
+                      "\x7f"
+                      "ELF");
+        if (module == "random 64")
+            bytes[EI_CLASS] = char(ELFCLASS64);
+        else if (module == "random 32")
+            bytes[EI_CLASS] = char(ELFCLASS32);
+        QVERIFY(testsupport::writeBytes(path, bytes));
     } else if (module == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }

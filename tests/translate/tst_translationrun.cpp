@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 using Reply = TestServer::Reply;
 using Outcomes = QList<QPair<int, QString>>;
@@ -60,6 +62,51 @@ QByteArray q(const QByteArray &request)
     }
     return QByteArray();
 }
+
+// A connection whose every request takes a while to get its connection open
+// before it sends (a slow proxy, a slow TLS handshake), and answers at once
+// once it has sent.
+class SlowToConnect final : public HttpConnection
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit SlowToConnect(int connectMs) : m_connectMs(connectMs) {}
+
+    void get(const HttpSettings &, const QByteArray &, QByteArray &out, const std::atomic<bool> *) override
+    {
+        const Clock::time_point called = Clock::now();
+        QThread::msleep(m_connectMs);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_calls.append(called);
+        m_sent = Clock::now();
+        out = "[[[\"x\"]]]";
+    }
+    void post(const HttpSettings &settings, const QByteArray &url, const QByteArray &, QByteArray &out,
+              const std::atomic<bool> *stop) override
+    {
+        get(settings, url, out, stop);
+    }
+    Clock::time_point lastRequestSent() const override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+    void abort() override {}
+    void wake() override {}
+
+    // When each request was asked for, and when the last was sent.
+    QList<Clock::time_point> calls() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+
+private:
+    int m_connectMs;
+    mutable std::mutex m_lock;
+    QList<Clock::time_point> m_calls;
+    Clock::time_point m_sent;
+};
 
 } // namespace
 
@@ -143,6 +190,7 @@ private slots:
     void stop_data();
     void stop();
     void nextPieceWaitsUntilShown();
+    void spacingCountsFromSending();
     void destroyedInFlight();
 };
 
@@ -268,6 +316,30 @@ void TestTranslationRun::piecesInOrder()
     QCOMPARE(m_server->requests().size(), outcomes.size());
     QCOMPARE(q(m_server->requests().first()), QByteArray("one"));
     QCOMPARE(m_boxes, boxes);
+}
+
+void TestTranslationRun::spacingCountsFromSending()
+{
+    // Each request takes 400 ms to get its connection open; the pieces are
+    // spaced 300 ms from when the previous one was sent, not from when it was
+    // asked for (that would send the next at once).
+    auto connection = std::make_shared<SlowToConnect>(400);
+    m_run = std::make_unique<TranslationRun>(m_receiver.get(), connection);
+    m_receiver->run = m_run.get();
+    QVERIFY(m_run->start([] {
+        TranslationWork work{QStringLiteral("http://127.0.0.1:9"), HttpSettings(), {}, {}, 300};
+        for (const char *text : {"one", "two"})
+            work.pieces.append(TranslationPiece{QString::fromLatin1(text), QStringLiteral("en"), QStringLiteral("vi")});
+        return work;
+    }));
+    QVERIFY(outcomesArrived(2));
+    const QList<SlowToConnect::Clock::time_point> calls = connection->calls();
+    QCOMPARE(calls.size(), 2);
+    // The first was sent 400 ms after it was asked for, the second asked for
+    // at least 300 ms after that.
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(calls[1] - calls[0]).count();
+    QVERIFY2(gap >= 700, qPrintable(QString::number(gap)));
+    m_run->finish();
 }
 
 void TestTranslationRun::nextPieceWaitsUntilShown()
