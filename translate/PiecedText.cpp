@@ -1,5 +1,7 @@
 #include "translate/PiecedText.h"
 
+#include "platform/ShownText.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -32,14 +34,8 @@ QString ShownMessage(const QString &message)
 {
     if (message.size() <= MaxShownMessage)
         return message;
-    qsizetype head = (MaxShownMessage - 1) / 2;
-    qsizetype tail = MaxShownMessage - 1 - head;
-    if (message.at(head - 1).isHighSurrogate())
-        --head;
-    if (message.at(message.size() - tail).isLowSurrogate())
-        --tail;
     std::fprintf(stderr, "lexorvia: %s\n", message.toLocal8Bit().constData());
-    return message.left(head) + QChar(0x2026) + message.right(tail);
+    return ShownText::elideMiddle(message, MaxShownMessage);
 }
 
 QString GoOnMessage(qsizetype piece, qsizetype pieces)

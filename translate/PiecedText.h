@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ShownText.h"
 #include "translate/TextCutting.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ QString GoOnMessage(qsizetype piece, qsizetype pieces);
 
 // The most characters of a message made from outside text (a failure's text,
 // a file's name) that the result pane shows.
-inline constexpr qsizetype MaxShownMessage = 400;
+inline constexpr qsizetype MaxShownMessage = ShownText::lineLimit;
 // What the result pane shows of such a message: the text itself up to
 // MaxShownMessage characters, else its start and end with "…" between them
 // (never cutting a character written as two code units); the whole text then
