@@ -12,7 +12,11 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include <csignal>
+#include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <utility>
@@ -43,6 +47,7 @@ private slots:
     void fileNames();
     void fileFailures();
     void openRefusesWhatIsNoTextFile();
+    void readingStopsPastTheLimit();
     void saveLeavesReadOnlyFileAlone();
     void saveRewritesFileInLockedFolder();
     void saveInPlaceOnFullDiskKeepsFile();
@@ -290,6 +295,70 @@ void TestDocuments::openRefusesWhatIsNoTextFile()
         }
     }
     QCOMPARE(ReadWholeFile(limit).size(), MaxOpenFileSize);
+}
+
+void TestDocuments::readingStopsPastTheLimit()
+{
+    // The system's own files say they hold nothing, and this one holds a
+    // word for every page the process could map (gigabytes). Reading it must
+    // stop one byte past the largest file Open takes, at once and in little
+    // memory. A child process reads it, with its memory capped where the
+    // build allows, so that a reader that never stops is ended, not the test.
+    const QByteArray path("/proc/self/pagemap");
+    if (::access(path.constData(), R_OK) != 0)
+        QSKIP("this system does not let a process read its page map");
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (512u << 20);
+        const rlimit memory = {cap, cap};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        QByteArray said;
+        try {
+            said = "read " + QByteArray::number(ReadWholeFile(path).size()) + " bytes";
+        } catch (const AppError &e) {
+            said = e.text().toUtf8();
+        } catch (const std::bad_alloc &) {
+            said = "out of memory";
+        }
+        const bool written = ::write(fds[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    struct Reaper
+    {
+        pid_t pid;
+        int fd;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            ::close(fd);
+        }
+    } reaper{child, fds[0]};
+    int status = -1;
+    bool ended = false;
+    auto hasEnded = [&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; };
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(), 60000);
+    reaper.pid = 0;
+    QByteArray said(4096, '\0');
+    const ssize_t got = ::read(fds[0], said.data(), size_t(said.size()));
+    said.truncate(got > 0 ? qsizetype(got) : 0);
+    QCOMPARE(said, QByteArray("Cannot read /proc/self/pagemap: File too large (more than 2 MiB)"));
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 void TestDocuments::saveLeavesReadOnlyFileAlone()
