@@ -29,6 +29,50 @@ QString decodeStrict(QStringConverter::Encoding encoding, const QByteArray &byte
     return text;
 }
 
+// Whether the bytes may be valid UTF-8: false at the first sequence that
+// cannot be (a stray continuation byte, a sequence cut short, an overlong
+// form, a surrogate, a code point past U+10FFFF). Stops there, where a
+// decoder would go on through the rest of an 8-bit file.
+bool mayBeUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            if (lead == 0xE0)
+                low = 0xA0; // overlong
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            if (lead == 0xF0)
+                low = 0x90; // overlong
+            else if (lead == 0xF4)
+                high = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
 QString htmlEscaped(const QString &text)
 {
     QString out;
@@ -80,7 +124,9 @@ QString DecodeTextFile(const QByteArray &bytes)
     else if (bytes.startsWith("\xFE\xFF"))
         text = QStringDecoder(QStringConverter::Utf16BE, QStringDecoder::Flag::Stateless).decode(bytes.mid(2));
     else {
-        text = decodeStrict(QStringConverter::Utf8, bytes, &ok);
+        ok = mayBeUtf8(bytes);
+        if (ok)
+            text = decodeStrict(QStringConverter::Utf8, bytes, &ok);
         if (!ok) {
             text.clear(); // a 2 MiB file's failed reading need not outlive it
             text = DecodeEightBit(bytes, GuessEightBitEncoding(bytes));

@@ -82,6 +82,18 @@ void TestDocuments::decode_data()
                                              << QString::fromUtf8("a\uFFFD");
     QTest::newRow("UTF-16 BE of odd length") << QByteArray("\xFE\xFF\0a\0", 5) << QString::fromUtf8("a\uFFFD");
     QTest::newRow("empty") << QByteArray() << "";
+    // Valid UTF-8 at the edges of its ranges, and what only looks like it:
+    // such files are 8-bit text.
+    QTest::newRow("UTF-8 of every length")
+        << QByteArray(
+               "A\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF")
+        << QStringLiteral("A\u0080\u07FF\u0800\uD7FF\uE000\uFFFD") + QString::fromUcs4(U"\U00010000\U0010FFFF", 2);
+    QTest::newRow("overlong UTF-8") << QByteArray("\xC1\xA9 \xE0\x9F\xBF") << QString::fromUtf8("Á© à\u0178¿");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QString::fromUtf8("í\u00A0\u20AC");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QString::fromUtf8("ô\u0090\u20AC\u20AC");
+    QTest::newRow("UTF-8 cut short at the end") << QByteArray("caf\xC3") << QString::fromUtf8("cafÃ");
+    QTest::newRow("8-bit after 64 KiB of ASCII")
+        << QByteArray(65536, 'a') + "caf\xE9" << QString(65536, u'a') + QString::fromUtf8("café");
 }
 
 void TestDocuments::decode()
