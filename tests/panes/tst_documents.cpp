@@ -92,6 +92,11 @@ void TestDocuments::decode_data()
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QString::fromUtf8("í\u00A0\u20AC");
     QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QString::fromUtf8("ô\u0090\u20AC\u20AC");
     QTest::newRow("UTF-8 cut short at the end") << QByteArray("caf\xC3") << QString::fromUtf8("cafÃ");
+    QTest::newRow("UTF-8 across 64 KiB") << QByteArray(65535, 'a') + "\xC3\xA9\xE1\xBB\x87"
+                                         << QString(65535, u'a') + QString::fromUtf8("éệ");
+    QTest::newRow("UTF-8 across 64 KiB, cut short there")
+        << QByteArray(65534, 'a') + "\xE1\xBB" + QByteArray(10, 'b')
+        << QString(65534, u'a') + QString::fromUtf8("á»") + QString(10, u'b');
     QTest::newRow("8-bit after 64 KiB of ASCII")
         << QByteArray(65536, 'a') + "caf\xE9" << QString(65536, u'a') + QString::fromUtf8("café");
 }
