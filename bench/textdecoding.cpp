@@ -1,7 +1,8 @@
 // Reading old 8-bit files: how long the guess of the encoding and the
 // decoding of a file near the largest Open takes (2 MiB), for Windows-1252
-// text and for Vietnamese text in each of the older encodings; and how long
-// choosing the direction from a request's 5,000 characters takes.
+// text, for Vietnamese text in each of the older encodings and for random
+// bytes; and how long choosing the direction from a request's 5,000
+// characters and from a 2 MB text takes.
 #include "common.h"
 #include "panes/Documents.h"
 #include "panes/EightBitEncodings.h"
@@ -75,6 +76,22 @@ int main()
                     "peak resident so far %.1f MiB\n",
                     f.name, file.size() / 1048576.0, guess, decode, whole, peak);
     }
+    {
+        // Random bytes: no encoding reads them well, and every tone mark byte
+        // of one that is tried needs composing.
+        QByteArray file(size, Qt::Uninitialized);
+        quint32 state = 2463534242u;
+        for (char &byte : file) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state >> 24);
+        }
+        QString text;
+        const double whole = bench::medianMs(9, [&] { text = DecodeTextFile(file); });
+        std::printf("%-32s %.2f MiB: DecodeTextFile %6.2f ms (median of 9)\n", "Random bytes", file.size() / 1048576.0,
+                    whole);
+    }
 
     const struct
     {
@@ -85,13 +102,16 @@ int main()
         {"English", "The weather is lovely today, so let us go for a long walk along the river.\r\n"},
     };
     for (const auto &t : texts) {
-        const QString text = bench::filled(QString::fromUtf8(t.unit), 5000);
-        TextLanguage language = TextLanguage::Undecided;
-        const double ms = bench::medianMs(101, [&] { language = GuessTextLanguage(text); });
-        std::printf("GuessTextLanguage, 5,000 characters of %-10s %.3f ms (median of 101), %s\n", t.name, ms,
-                    language == TextLanguage::Vietnamese ? "Vietnamese"
-                    : language == TextLanguage::English  ? "English"
-                                                         : "undecided");
+        for (const qsizetype length : {qsizetype(5000), qsizetype(2000000)}) {
+            const QString text = bench::filled(QString::fromUtf8(t.unit), length);
+            TextLanguage language = TextLanguage::Undecided;
+            const double ms = bench::medianMs(101, [&] { language = GuessTextLanguage(text); });
+            std::printf("GuessTextLanguage, %9lld characters of %-10s %.3f ms (median of 101), %s\n",
+                        static_cast<long long>(length), t.name, ms,
+                        language == TextLanguage::Vietnamese ? "Vietnamese"
+                        : language == TextLanguage::English  ? "English"
+                                                             : "undecided");
+        }
     }
     return 0;
 }

@@ -29,6 +29,25 @@ QString decodeStrict(QStringConverter::Encoding encoding, const QByteArray &byte
     return text;
 }
 
+// The bytes as UTF-8; `ok` false when they are not valid UTF-8. The start of
+// a large file is tried first: an 8-bit file is then known from its first
+// bad sequences without decoding all of it (a decoder goes on to the end,
+// slowly where every other byte is an error).
+QString decodeUtf8(const QByteArray &bytes, bool *ok)
+{
+    constexpr qsizetype Start = 64 * 1024;
+    if (bytes.size() > Start) {
+        // The start ends before a byte that begins a character.
+        qsizetype end = Start;
+        while (end > Start - 4 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        (void)decodeStrict(QStringConverter::Utf8, QByteArray::fromRawData(bytes.constData(), end), ok);
+        if (!*ok)
+            return QString();
+    }
+    return decodeStrict(QStringConverter::Utf8, bytes, ok);
+}
+
 QString htmlEscaped(const QString &text)
 {
     QString out;
@@ -80,7 +99,7 @@ QString DecodeTextFile(const QByteArray &bytes)
     else if (bytes.startsWith("\xFE\xFF"))
         text = QStringDecoder(QStringConverter::Utf16BE, QStringDecoder::Flag::Stateless).decode(bytes.mid(2));
     else {
-        text = decodeStrict(QStringConverter::Utf8, bytes, &ok);
+        text = decodeUtf8(bytes, &ok);
         if (!ok) {
             text.clear(); // a 2 MiB file's failed reading need not outlive it
             text = DecodeEightBit(bytes, GuessEightBitEncoding(bytes));
@@ -94,23 +113,26 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
 {
     if (text.isEmpty())
         return; // an empty file adds nothing
-    QString lines;
-    lines.reserve(text.size());
     const qsizetype n = text.size();
+    QString lines(n, Qt::Uninitialized);
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *const out = reinterpret_cast<char16_t *>(lines.data());
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = in[i];
         if (c == u'\r' || c == u'\n') {
             // CR LF and LF CR are one break; a lone CR or LF is one too.
-            const QChar other = c == u'\r' ? u'\n' : u'\r';
-            if (i + 1 < n && text.at(i + 1) == other)
+            const char16_t other = c == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < n && in[i + 1] == other)
                 ++i;
-            lines += QChar::LineSeparator;
-        } else if (c == u'\f' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-            lines += QChar::LineSeparator;
+            out[length++] = QChar::LineSeparator;
+        } else if (c == u'\f' || c == QChar::ParagraphSeparator) {
+            out[length++] = QChar::LineSeparator;
         } else {
-            lines += c;
+            out[length++] = c;
         }
     }
+    lines.truncate(length);
 
     // A caret at the end follows the appended text, once it is laid out. A
     // file that went into an empty pane is shown from its start all the same;

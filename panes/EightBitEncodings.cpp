@@ -3,6 +3,7 @@
 #include "platform/VietnameseSyllables.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringView>
 
 #include <algorithm>
@@ -202,17 +203,24 @@ QString composeToneMarks(const QString &text)
 
 // How well a text reads as Vietnamese: the words holding a character outside
 // ASCII that are well-formed, marked Vietnamese syllables of two letters or
-// more (good), and those that are not Vietnamese (bad). A lone marked vowel
-// counts for neither: a stray byte between blanks reads as one in every
-// Vietnamese encoding.
+// more (good), and those that are not Vietnamese (bad); a capital after a
+// small letter inside a word ("bÕn") is a misread byte, not Vietnamese. A
+// lone marked vowel counts for neither: a stray byte between blanks reads as
+// one in every Vietnamese encoding. Of the good words, those that hold a
+// letter only Vietnamese writes (ă đ ơ ư, a tone mark or a toned letter
+// outside Latin-1) tell a Vietnamese reading from a Western one that finds
+// the same syllables in the same bytes ("cơm" and "cõm").
 struct Reading
 {
     int good = 0;
     int bad = 0;
+    int vietnameseOnly = 0;
     int balance() const { return good - bad; }
 };
 
-void addReading(QStringView text, Reading &reading)
+// The words a reading finds in a text, with their shapes.
+template <typename Visit>
+void forEachMarkedWord(QStringView text, Visit visit)
 {
     using VietnameseSyllables::isWordCharacter;
     const qsizetype n = text.size();
@@ -224,18 +232,82 @@ void addReading(QStringView text, Reading &reading)
         }
         const qsizetype start = i;
         bool ascii = true;
+        bool mixedCase = false;
+        bool beyondLatin1 = false;
+        bool small = false;
         while (i < n && isWordCharacter(text[i])) {
-            ascii = ascii && text[i].unicode() < 0x80;
+            const QChar c = text[i];
+            ascii = ascii && c.unicode() < 0x80;
+            beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
+            if (c.isLower())
+                small = true;
+            else if (small && c.isUpper())
+                mixedCase = true;
             ++i;
         }
         if (ascii)
             continue;
-        const VietnameseSyllables::WordShape shape = VietnameseSyllables::shapeOf(text.sliced(start, i - start));
-        if (!shape.syllable || !shape.marked)
-            ++reading.bad;
+        const QStringView word = text.sliced(start, i - start);
+        const VietnameseSyllables::WordShape shape = VietnameseSyllables::shapeOf(word);
+        if (!shape.syllable || !shape.marked || mixedCase)
+            visit(word, false, false);
         else if (shape.letters >= 2)
-            ++reading.good;
+            visit(word, true, beyondLatin1);
     }
+}
+
+void addReading(QStringView text, Reading &reading)
+{
+    forEachMarkedWord(text, [&reading](QStringView, bool good, bool vietnameseOnly) {
+        if (!good) {
+            ++reading.bad;
+        } else {
+            ++reading.good;
+            reading.vietnameseOnly += vietnameseOnly;
+        }
+    });
+}
+
+// The syllables Vietnamese text uses most, in lower case and composed. Where
+// two encodings both read a short text as well-formed syllables ("Cảm ơn bạn"
+// in VISCII reads "Cọm ẵn bến" in TCVN 5712), the reading that finds more of
+// them is the one that was written.
+bool isCommonSyllable(const QString &word)
+{
+    static const QSet<QString> common = [] {
+        const char *const words[] = {
+            "của",   "và",     "các",   "có",    "được", "là",    "trong", "cho",   "không", "người", "những", "một",
+            "với",   "này",    "đã",    "để",    "đến",  "năm",   "về",    "khi",   "từ",    "nhiều", "như",   "đó",
+            "làm",   "cũng",   "vào",   "sẽ",    "thì",  "nhà",   "nước",  "việc",  "phải",  "lại",   "đi",    "học",
+            "mới",   "đầu",    "hơn",   "còn",   "nên",  "chỉ",   "sự",    "bạn",   "tôi",   "ông",   "bà",    "cảm",
+            "ơn",    "chào",   "rất",   "đây",   "đang", "nào",   "gì",    "thế",   "đâu",   "biết",  "muốn",  "cần",
+            "giờ",   "ngày",   "tháng", "hôm",   "trên", "dưới",  "trước", "giữa",  "bên",   "cùng",  "vẫn",   "đều",
+            "mà",    "nhưng",  "hoặc",  "nếu",   "vì",   "thể",   "chúng", "họ",    "mình",  "ấy",    "đấy",   "rồi",
+            "chưa",  "vừa",    "hết",   "tất",   "cả",   "mọi",   "mỗi",   "thêm",  "lớn",   "nhỏ",   "tốt",   "đẹp",
+            "nói",   "nghe",   "thấy",  "hiểu",  "yêu",  "thích", "ăn",    "uống",  "ngủ",   "đọc",   "viết",  "cơm",
+            "tiền",  "việt",   "nội",   "tiếng", "chữ",  "lời",   "quá",   "lắm",   "thật",  "đúng",  "điều",  "đất",
+            "trời",  "nhân",   "dân",   "quốc",  "công", "kinh",  "tế",    "xã",    "hội",   "chính", "phủ",   "thành",
+            "phố",   "trường", "mười",  "hai",   "bốn",  "sáu",   "bảy",   "tám",   "chín",  "trăm",  "nghìn", "triệu",
+            "đường", "sống",   "mẹ",    "bố",    "gửi",  "nhận",  "thư",   "báo",   "cáo",   "điện",  "thoại", "máy",
+            "tính",  "mưa",    "rơi",   "vui",   "buồn", "đêm",   "sáng",  "chiều", "tối",   "nhé",   "ạ",     "ơi",
+            "vâng",  "dạ",     "hẹn",   "gặp",   "ở",    "đời",   "lòng",  "tình",  "quê",   "hương", "sông",  "biển",
+        };
+        QSet<QString> set;
+        for (const char *w : words)
+            set.insert(QString::fromUtf8(w));
+        return set;
+    }();
+    return common.contains(word);
+}
+
+int commonSyllables(QStringView text)
+{
+    int count = 0;
+    forEachMarkedWord(text, [&count](QStringView word, bool good, bool) {
+        if (good)
+            count += isCommonSyllable(word.toString().normalized(QString::NormalizationForm_C).toLower());
+    });
+    return count;
 }
 
 bool isBlankByte(char c)
@@ -289,24 +361,61 @@ QString DecodeEightBit(const QByteArray &bytes, EightBitEncoding encoding)
 
 EightBitEncoding GuessEightBitEncoding(const QByteArray &bytes)
 {
-    constexpr EightBitEncoding Candidates[] = {EightBitEncoding::Windows1252, EightBitEncoding::Tcvn3,
-                                               EightBitEncoding::Viscii, EightBitEncoding::Windows1258};
-    Reading readings[std::size(Candidates)];
+    // The Vietnamese encodings in the order a tie is settled: Windows-1258
+    // shares most bytes with Windows-1252 and VISCII and is read first.
+    constexpr EightBitEncoding Candidates[] = {EightBitEncoding::Windows1252, EightBitEncoding::Windows1258,
+                                               EightBitEncoding::Tcvn3, EightBitEncoding::Viscii};
+    constexpr std::size_t Count = std::size(Candidates);
+    Reading readings[Count];
     QString decoded;
     forEachSample(bytes, [&](const char *sample, qsizetype size) {
-        for (std::size_t c = 0; c < std::size(Candidates); ++c) {
+        for (std::size_t c = 0; c < Count; ++c) {
             decoded = decodeWith(tableOf(Candidates[c]), sample, size);
             addReading(decoded, readings[c]);
         }
     });
 
+    // A Vietnamese reading is taken when it wins clearly over the Western
+    // one, or when it reads the text as well and finds letters that only
+    // Vietnamese writes where the Western reading finds accented Latin-1
+    // letters in the same syllables.
     const Reading &western = readings[0];
-    std::size_t best = 0;
-    for (std::size_t c = 1; c < std::size(Candidates); ++c) {
+    bool clear[Count] = {};
+    for (std::size_t c = 1; c < Count; ++c) {
         const Reading &r = readings[c];
-        const bool clear =
-            r.good > 0 && r.good >= 2 * r.bad && r.good > western.good && r.balance() > western.balance();
-        if (clear && (best == 0 || r.balance() > readings[best].balance()))
+        const bool vietnamese = r.good > 0 && r.good >= 2 * r.bad;
+        const bool better = r.good > western.good && r.balance() > western.balance();
+        const bool asWell = r.good >= western.good && r.bad <= western.bad && r.vietnameseOnly > 0;
+        clear[c] = vietnamese && (better || asWell);
+    }
+
+    // Of the clear readings: the better balance, then at an equal balance the
+    // one with fewer impossible syllables, then the one that finds more of the
+    // syllables Vietnamese uses most, then the order above.
+    int common[Count];
+    std::fill(std::begin(common), std::end(common), -1);
+    auto commonOf = [&](std::size_t c) {
+        if (common[c] < 0) {
+            int count = 0;
+            forEachSample(bytes, [&](const char *sample, qsizetype size) {
+                count += commonSyllables(DecodeEightBit(QByteArray::fromRawData(sample, size), Candidates[c]));
+            });
+            common[c] = count;
+        }
+        return common[c];
+    };
+    auto beats = [&](std::size_t a, std::size_t b) {
+        const Reading &ra = readings[a];
+        const Reading &rb = readings[b];
+        if (ra.balance() != rb.balance())
+            return ra.balance() > rb.balance();
+        if (ra.bad != rb.bad)
+            return ra.bad < rb.bad;
+        return commonOf(a) > commonOf(b);
+    };
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < Count; ++c) {
+        if (clear[c] && (best == 0 || beats(c, best)))
             best = c;
     }
     return Candidates[best];

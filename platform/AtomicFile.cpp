@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,20 +26,24 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// Reads what is left of an open file; 0 or the errno of the failure.
-int readRest(int fd, QByteArray &out)
+// Reads what is left of an open file, but keeps no more than `most` bytes in
+// all (when `most` is not negative) and stops there; 0 or the errno of the
+// failure. Each read asks for a whole buffer: some of the system's files
+// refuse reads of odd sizes.
+int readRest(int fd, QByteArray &out, qint64 most = -1)
 {
     char buffer[65536];
-    for (;;) {
+    while (most < 0 || out.size() < most) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errno;
         if (got == 0)
-            return 0;
-        out.append(buffer, got);
+            break;
+        out.append(buffer, most < 0 ? got : qsizetype(std::min<qint64>(got, most - out.size())));
     }
+    return 0;
 }
 
 // Rewrites an existing file through its own inode: the room for the new
@@ -114,9 +119,15 @@ int ReadFileBytes(const QByteArray &nativePath, QByteArray &out, qint64 limit)
     if (error == 0) {
         if (status.st_size > 0)
             out.reserve(qsizetype(status.st_size));
-        error = readRest(fd, out);
-        if (error == 0 && limit >= 0 && out.size() > limit) // grew while read
+        // The size is only what the file said at open: it may have grown
+        // since, and the system's own files (in /proc) say 0 however much
+        // they hold. One byte past the limit tells that it is too large.
+        error = readRest(fd, out, limit >= 0 ? limit + 1 : -1);
+        if (error == 0 && limit >= 0 && out.size() > limit) {
             error = EFBIG;
+            out.clear();
+            out.squeeze();
+        }
     }
     ::close(fd);
     return error;

@@ -34,7 +34,8 @@ unsigned DefaultNewFileMode();
 // Reads the whole file into `out`; returns 0, or the errno of the failure:
 // EISDIR for a folder, EINVAL for anything else that is not a regular file (a
 // pipe, a device), EFBIG for a file of more than `limit` bytes (when `limit`
-// is not negative).
+// is not negative). At most `limit` + 1 bytes are read, whatever size the file
+// says it has (the system's files in /proc say 0).
 int ReadFileBytes(const QString &path, QByteArray &out, qint64 limit = -1);
 // The same for a path as the system has it (any bytes, not necessarily valid
 // in the locale's encoding).

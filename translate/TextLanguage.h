@@ -14,7 +14,10 @@ enum class TextLanguage { Undecided, English, Vietnamese };
 // share of the words and clearly outnumber the Vietnamese ones. Anything else
 // is undecided: numbers, names, program code, a single word, a text mixing
 // the two, other languages (a few French or German accents, as in "café" or
-// "crème brûlée", are no Vietnamese). One-letter words without marks ("a",
-// "I", "x") count for neither. Takes well under a millisecond for a request's
-// 5,000 characters.
+// "crème brûlée", are no Vietnamese). Lines of code (an SQL statement, a
+// command line, a line of C-like code) are left out, so that code alone is
+// undecided. One-letter words without marks ("a", "I", "x") count for
+// neither. A long text is judged from samples spread over it (16K characters
+// in all), so that a 2 MB text takes no longer than a short one; a request's
+// 5,000 characters are read whole, in well under a millisecond.
 TextLanguage GuessTextLanguage(QStringView text);

@@ -103,6 +103,11 @@ if [[ -f $man ]]; then
     'lexorvia\-http.so' 'lexorvia\-print.so' /usr/share/doc/lexorvia/README.md; do
     grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
   done
+  # The 8-bit encodings a file is read in, named by the help and the page alike.
+  for encoding in TCVN3 VISCII Windows-1258 Windows-1252; do
+    grep -qF -- "$encoding" <<<"$("$program" --help)" || fail "lexorvia --help does not name $encoding"
+    grep -qF -- "${encoding//-/\\-}" <<<"$page" || fail "the manual page does not name $encoding"
+  done
   if command -v man >/dev/null; then
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "man reports: $warnings"

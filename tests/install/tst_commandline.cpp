@@ -132,6 +132,8 @@ void TestCommandLine::information_data()
         "Usage: lexorvia [FILE...]",
         "       lexorvia --translate-clipboard | --translate-selection",
         "       lexorvia --check-service",
+        "as 8-bit text: TCVN3, VISCII or Windows-1258 when it reads clearly as",
+        "Vietnamese in one of them, otherwise Windows-1252. A file that cannot be read",
         "  -h, --help           print this help and exit",
         "      --version        print the version and exit",
         "      --translate-clipboard",

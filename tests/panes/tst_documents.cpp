@@ -12,7 +12,11 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include <csignal>
+#include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <utility>
@@ -43,6 +47,7 @@ private slots:
     void fileNames();
     void fileFailures();
     void openRefusesWhatIsNoTextFile();
+    void readingStopsPastTheLimit();
     void saveLeavesReadOnlyFileAlone();
     void saveRewritesFileInLockedFolder();
     void saveInPlaceOnFullDiskKeepsFile();
@@ -77,6 +82,23 @@ void TestDocuments::decode_data()
                                              << QString::fromUtf8("a\uFFFD");
     QTest::newRow("UTF-16 BE of odd length") << QByteArray("\xFE\xFF\0a\0", 5) << QString::fromUtf8("a\uFFFD");
     QTest::newRow("empty") << QByteArray() << "";
+    // Valid UTF-8 at the edges of its ranges, and what only looks like it:
+    // such files are 8-bit text.
+    QTest::newRow("UTF-8 of every length")
+        << QByteArray(
+               "A\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF")
+        << QStringLiteral("A\u0080\u07FF\u0800\uD7FF\uE000\uFFFD") + QString::fromUcs4(U"\U00010000\U0010FFFF", 2);
+    QTest::newRow("overlong UTF-8") << QByteArray("\xC1\xA9 \xE0\x9F\xBF") << QString::fromUtf8("Á© à\u0178¿");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QString::fromUtf8("í\u00A0\u20AC");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QString::fromUtf8("ô\u0090\u20AC\u20AC");
+    QTest::newRow("UTF-8 cut short at the end") << QByteArray("caf\xC3") << QString::fromUtf8("cafÃ");
+    QTest::newRow("UTF-8 across 64 KiB") << QByteArray(65535, 'a') + "\xC3\xA9\xE1\xBB\x87"
+                                         << QString(65535, u'a') + QString::fromUtf8("éệ");
+    QTest::newRow("UTF-8 across 64 KiB, cut short there")
+        << QByteArray(65534, 'a') + "\xE1\xBB" + QByteArray(10, 'b')
+        << QString(65534, u'a') + QString::fromUtf8("á»") + QString(10, u'b');
+    QTest::newRow("8-bit after 64 KiB of ASCII")
+        << QByteArray(65536, 'a') + "caf\xE9" << QString(65536, u'a') + QString::fromUtf8("café");
 }
 
 void TestDocuments::decode()
@@ -290,6 +312,70 @@ void TestDocuments::openRefusesWhatIsNoTextFile()
         }
     }
     QCOMPARE(ReadWholeFile(limit).size(), MaxOpenFileSize);
+}
+
+void TestDocuments::readingStopsPastTheLimit()
+{
+    // The system's own files say they hold nothing, and this one holds a
+    // word for every page the process could map (gigabytes). Reading it must
+    // stop one byte past the largest file Open takes, at once and in little
+    // memory. A child process reads it, with its memory capped where the
+    // build allows, so that a reader that never stops is ended, not the test.
+    const QByteArray path("/proc/self/pagemap");
+    if (::access(path.constData(), R_OK) != 0)
+        QSKIP("this system does not let a process read its page map");
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (512u << 20);
+        const rlimit memory = {cap, cap};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        QByteArray said;
+        try {
+            said = "read " + QByteArray::number(ReadWholeFile(path).size()) + " bytes";
+        } catch (const AppError &e) {
+            said = e.text().toUtf8();
+        } catch (const std::bad_alloc &) {
+            said = "out of memory";
+        }
+        const bool written = ::write(fds[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    struct Reaper
+    {
+        pid_t pid;
+        int fd;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            ::close(fd);
+        }
+    } reaper{child, fds[0]};
+    int status = -1;
+    bool ended = false;
+    auto hasEnded = [&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; };
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(), 60000);
+    reaper.pid = 0;
+    QByteArray said(4096, '\0');
+    const ssize_t got = ::read(fds[0], said.data(), size_t(said.size()));
+    said.truncate(got > 0 ? qsizetype(got) : 0);
+    QCOMPARE(said, QByteArray("Cannot read /proc/self/pagemap: File too large (more than 2 MiB)"));
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 void TestDocuments::saveLeavesReadOnlyFileAlone()

@@ -85,6 +85,34 @@ const char *const VietnameseTexts[] = {
     "uống một ly cà phê sữa đá, đọc báo và kể cho nhau nghe chuyện làng xóm.",
     "Điều 1. Phạm vi điều chỉnh\r\nQuy định này áp dụng đối với các cơ quan, tổ chức và cá nhân "
     "có liên quan đến việc quản lý, sử dụng tài sản công.",
+    // News.
+    "Hà Nội, ngày 15 tháng 3 năm 2024 - Sáng nay, Thủ tướng Chính phủ đã chủ trì cuộc họp với các bộ, "
+    "ngành về tình hình kinh tế - xã hội quý I. Giá xăng tăng mạnh trong tháng trước.",
+    // Dialogue.
+    "- Chị đi đâu đấy?\r\n- Em ra chợ mua ít rau, chị có cần gì không?\r\n- Mua giúp chị hai quả trứng nhé.",
+    // Dialogue and prose whose letters all have a byte of their own in
+    // Windows-1258 (no tone mark written apart).
+    "Anh ơi, em ăn cơm chưa? Chưa anh ơi, em chờ anh về ăn cơm.",
+    "Mưa rơi trên sân nhà, năm nay trời lạnh hơn.",
+    "Tôi ăn cơm trưa ở nhà. Năm nay trời nắng hơn.",
+    "Năm nay em đi chơi đâu? Em đi xa, anh ơi.",
+    "Em đi chơi, anh đi làm, tôi ăn cơm.",
+    // A list.
+    "Danh sách cần mua:\r\n- Gạo: 5 kg\r\n- Nước mắm: 1 chai\r\n- Rau muống\r\n- Thịt lợn\r\n",
+    // All capitals.
+    "TRƯỜNG ĐẠI HỌC BÁCH KHOA HÀ NỘI",
+    "THÔNG BÁO TUYỂN SINH NĂM HỌC MỚI",
+    // Short files of three words.
+    "Cảm ơn bạn",
+    "Xin chào bạn",
+    "Tôi ăn cơm",
+    "Mưa rơi nhẹ",
+    "Năm mới vui",
+    "Hẹn gặp lại",
+    "Chúc ngủ ngon",
+    "Đường về nhà",
+    // As good in VISCII ("Cãn nhà đõn sõ"), with as many common words.
+    "Căn nhà đơn sơ",
 };
 
 // Western European text in Windows-1252, which must read as it always has.
@@ -112,6 +140,12 @@ const char *const WesternTexts[] = {
     "naïve",
     "\u2014 à \u2014",
     "\u00BD cup",
+    // French words that are Vietnamese syllables too: no clear win.
+    "là",
+    "Il est déjà là.",
+    "Là, c'est déjà fait ; voilà.",
+    // Portuguese, whose ã and õ Windows-1258 reads as ă and ơ.
+    "Não sei, mas põe aqui.",
 };
 
 } // namespace
@@ -129,7 +163,11 @@ private slots:
     void vietnamese();
     void western_data();
     void western();
+    void clearWin_data();
+    void clearWin();
     void largeFileSamplesAllOfIt();
+    void sampleEndsCutNoWord_data();
+    void sampleEndsCutNoWord();
 };
 
 void TestEightBit::everyByte_data()
@@ -213,6 +251,30 @@ void TestEightBit::western()
     QCOMPARE(DecodeTextFile(file), text);
 }
 
+void TestEightBit::clearWin_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<EightBitEncoding>("written");
+    QTest::addColumn<EightBitEncoding>("guess");
+    // Windows-1258 reads the Vietnamese words well; "café" and "crème" are no
+    // Vietnamese in any encoding. The Vietnamese reading is taken only when
+    // its good words are at least twice its bad ones.
+    QTest::newRow("three good words, two bad")
+        << QString::fromUtf8("Cảm ơn bạn café crème") << EightBitEncoding::Windows1258 << EightBitEncoding::Windows1252;
+    QTest::newRow("four good words, three bad") << QString::fromUtf8("Cảm ơn bạn, mẹ, crème brûlée, café")
+                                                << EightBitEncoding::Windows1258 << EightBitEncoding::Windows1252;
+    QTest::newRow("four good words, two bad") << QString::fromUtf8("Cảm ơn bạn nhé café crème")
+                                              << EightBitEncoding::Windows1258 << EightBitEncoding::Windows1258;
+}
+
+void TestEightBit::clearWin()
+{
+    QFETCH(QString, text);
+    QFETCH(EightBitEncoding, written);
+    QFETCH(EightBitEncoding, guess);
+    QCOMPARE(GuessEightBitEncoding(fileOf(text, written)), guess);
+}
+
 void TestEightBit::largeFileSamplesAllOfIt()
 {
     // A file near the largest Open takes, its Vietnamese far from the start:
@@ -232,6 +294,43 @@ void TestEightBit::largeFileSamplesAllOfIt()
         QCOMPARE(GuessEightBitEncoding(file), encoding);
         QVERIFY(DecodeTextFile(file) == text);
     }
+}
+
+void TestEightBit::sampleEndsCutNoWord_data()
+{
+    QTest::addColumn<EightBitEncoding>("encoding");
+    QTest::newRow("TCVN 5712") << EightBitEncoding::Tcvn3;
+    QTest::newRow("VISCII") << EightBitEncoding::Viscii;
+    QTest::newRow("Windows-1258") << EightBitEncoding::Windows1258;
+}
+
+void TestEightBit::sampleEndsCutNoWord()
+{
+    // A file too large to be read whole by the guess (64 KiB: sixteen
+    // samples of 2 KiB, one every 4 KiB), English but for a few Vietnamese
+    // words: one inside each sample and one across each sample's end. Cut
+    // there, "Việt" would read "Việ", which is no Vietnamese.
+    QFETCH(EightBitEncoding, encoding);
+    constexpr qsizetype Size = 64 * 1024;
+    constexpr qsizetype Stride = Size / 16;
+    constexpr qsizetype Piece = 2048;
+    const QByteArray word = fileOf(QString::fromUtf8("Việt"), encoding);
+    QVERIFY(word.size() > 3);
+    QByteArray file;
+    while (file.size() < Size)
+        file += "text ";
+    file.truncate(Size);
+    auto put = [&file, &word](qsizetype at) {
+        file[at - 1] = ' ';
+        file.replace(at, word.size(), word);
+        file[at + word.size()] = ' ';
+    };
+    for (qsizetype begin = 0; begin < Size; begin += Stride) {
+        put(begin + Piece / 2);
+        put(begin + Piece - 3);
+    }
+    QCOMPARE(file.size(), Size);
+    QCOMPARE(GuessEightBitEncoding(file), encoding);
 }
 
 QTEST_GUILESS_MAIN(TestEightBit)

@@ -75,6 +75,13 @@ void TestAutoDirection::direction_data()
     QTest::newRow("on: an undecided text keeps the direction")
         << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=1\r\n") << QString::fromUtf8("crème brûlée")
         << QByteArray("sl=vi&tl=en") << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=1\r\n");
+    QTest::newRow("on: an SQL statement keeps the direction")
+        << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=1\r\n")
+        << QStringLiteral("SELECT name, age FROM users WHERE age > 30 ORDER BY name;") << QByteArray("sl=vi&tl=en")
+        << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=1\r\n");
+    QTest::newRow("on: \"ở nhà\" is Vietnamese")
+        << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=0\r\n") << QString::fromUtf8("ở nhà")
+        << QByteArray("sl=vi&tl=en") << QByteArray("[General]\r\nAutoDirection=1\r\nDirection=1\r\n");
 }
 
 void TestAutoDirection::direction()

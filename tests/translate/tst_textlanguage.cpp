@@ -54,6 +54,8 @@ const char *const VietnameseSentences[] = {
     "Theo báo cáo của Tổng cục Thống kê, kinh tế Việt Nam tăng trưởng ổn định trong năm qua, "
     "xuất khẩu nông sản và hàng dệt may đạt kết quả khả quan, trong khi lạm phát được kiểm soát tốt.",
     "Khi mùa xuân đến, hoa đào nở khắp các con phố, người người nhà nhà chuẩn bị đón Tết cổ truyền.",
+    "ở nhà",
+    "kỹ sư",
     // Typed without marks.
     "toi khong biet",
     "ban co khoe khong",
@@ -140,6 +142,20 @@ void TestTextLanguage::guess_data()
     }
     for (const char *sentence : EnglishSentences)
         QTest::newRow(sentence) << QString::fromUtf8(sentence) << TextLanguage::English;
+    // Words that start commands or statements, in prose.
+    const char *const english[] = {
+        "Select the files you want to keep and move them to the new folder.",
+        "Make sure you have the right tools before you start.",
+        "Find the best way to get there and let me know.",
+        "Return the book to the library by Friday.",
+        "Please run this to see all the files in your home folder:\nls -la ~",
+    };
+    for (const char *sentence : english)
+        QTest::newRow(sentence) << QString::fromUtf8(sentence) << TextLanguage::English;
+    QTest::newRow("Vietnamese with a command line")
+        << QString::fromUtf8("Để cài đặt chương trình, bạn hãy chạy lệnh này trong cửa sổ dòng lệnh:\n"
+                             "sudo apt-get install lexorvia")
+        << TextLanguage::Vietnamese;
 
     const char *const undecided[] = {
         "",
@@ -169,6 +185,25 @@ void TestTextLanguage::guess_data()
         "for (int i = 0; i < n; ++i) sum += a[i];",
         "if (x == null) return this.value;",
         "https://example.com/index.html",
+        "SELECT name, age FROM users WHERE age > 30 ORDER BY name;",
+        "select * from orders where customer_id = 42",
+        "UPDATE users SET name = 'An' WHERE id = 7",
+        "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT)",
+        "sudo apt-get install build-essential",
+        "$ git commit -m \"Fix the build before the release\"",
+        "git push origin main --force",
+        "ls -la /home/user/Documents",
+        "cat /etc/hosts",
+        "find . -name notes",
+        "make install",
+        "#include <stdio.h>",
+        "printf(\"Hello, world\\n\");",
+        "print(\"Good morning, how are you today?\")",
+        "return this.value;",
+        "const message = getMessage(user);",
+        "public static void main(String[] args) {",
+        "SELECT *\nFROM users\nWHERE name = 'Nam'\nORDER BY name;",
+        "SELECT name, email\r\nFROM customers\r\nWHERE city = 'Hanoi'\r\nORDER BY name",
         // The two languages mixed.
         "Hello, tôi là Nam. How are you?",
         "My name is Nguyễn Văn Bình and I am from Hà Nội.",
@@ -216,6 +251,10 @@ void TestTextLanguage::syllables_data()
     QTest::newRow("vowel group needs a final") << "tiê" << false << true;
     QTest::newRow("vowel group takes no final") << "taim" << false << false;
     QTest::newRow("too long") << "nghiêngg" << false << true;
+    QTest::newRow("k before y, tilde") << "kỹ" << true << true;
+    QTest::newRow("k before y, grave") << "kỳ" << true << true;
+    QTest::newRow("k before y, acute") << "ký" << true << true;
+    QTest::newRow("one letter with horn and hook") << "ở" << true << true;
 }
 
 void TestTextLanguage::syllables()
