@@ -6,7 +6,8 @@
 // window's activation ("active", "inactive"). Line breaks and backslashes in the texts are
 // escaped. A line "quit" on standard input closes the window as its close box
 // does; a line "focus" is answered "focus: window" when the X server gives the
-// window the keyboard, else "focus: elsewhere". With LEXORVIA_PROBE_KEEP_BOXES set, boxes stay open (a user who has
+// main window the keyboard, "focus: box" when a message box has it, else
+// "focus: elsewhere". With LEXORVIA_PROBE_KEEP_BOXES set, boxes stay open (a user who has
 // not read them yet) until a line "close boxes", which closes the open ones
 // ("closed", once they are) and every later one at once.
 
@@ -39,19 +40,26 @@ void report(const QString &line)
     std::fflush(stderr);
 }
 
-// Whether the X server gives the window the keyboard (the toolkit may think
-// it has it when the server does not).
-bool hasKeyboard(QWidget *window)
+// Which of the program's windows the X server gives the keyboard (the
+// toolkit may think a window has it when the server does not): "window" (the
+// main window), "box" (a message box) or "elsewhere".
+QString keyboardOwner(QWidget *window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
-        return window->isActiveWindow();
+        return QStringLiteral("elsewhere");
     xcb_connection_t *connection = x11->connection();
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool ours = reply && reply->focus == xcb_window_t(window->winId());
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
     std::free(reply);
-    return ours;
+    if (focus == xcb_window_t(window->winId()))
+        return QStringLiteral("window");
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox *>(widget) && widget->isVisible() && focus == xcb_window_t(widget->winId()))
+            return QStringLiteral("box");
+    }
+    return QStringLiteral("elsewhere");
 }
 
 class Probe : public QObject
@@ -139,7 +147,7 @@ private:
             if (line == QLatin1String("quit") && m_main)
                 m_main->close();
             if (line == QLatin1String("focus") && m_main)
-                report(QStringLiteral("focus: %1").arg(QLatin1String(hasKeyboard(m_main) ? "window" : "elsewhere")));
+                report(QStringLiteral("focus: %1").arg(keyboardOwner(m_main)));
             if (line == QLatin1String("close boxes")) {
                 m_keepBoxes = false;
                 for (const QPointer<QMessageBox> &box : std::as_const(m_kept)) {

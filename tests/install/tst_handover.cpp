@@ -158,6 +158,21 @@ public:
     }
     // A line to the probe ("quit", "close boxes").
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    // Waits until the X server gives the keyboard to `owner` ("window", "box");
+    // true when it does.
+    bool waitForKeyboard(const QString &owner)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (last(QStringLiteral("focus: ")) != owner && timer.elapsed() < Wait && running()) {
+            const qsizetype before = reports().size();
+            command("focus");
+            waitUntil([before](const QStringList &all) {
+                return !all.mid(before).filter(QRegularExpression(QStringLiteral("^focus: "))).isEmpty();
+            });
+        }
+        return last(QStringLiteral("focus: ")) == owner;
+    }
     // What the program itself wrote on standard error.
     QStringList otherLines()
     {
@@ -526,20 +541,8 @@ void TestHandOver::filesOpenInTheRunningWindow()
         QVERIFY2(window.waitFor(QStringLiteral("box: ") + escaped(box.arg(elsewhere))), qPrintable(window.log()));
     if (!source.isEmpty())
         QVERIFY2(window.waitFor(QStringLiteral("source: ") + escaped(source)), qPrintable(window.log()));
-    if (!boxes.isEmpty()) {
-        // The keyboard is the window's again once the box is closed, also
-        // where no window manager gives it back (none runs here).
-        QElapsedTimer timer;
-        timer.start();
-        while (window.last(QStringLiteral("focus: ")) != QLatin1String("window") && timer.elapsed() < Wait) {
-            const qsizetype before = window.reports().size();
-            window.command("focus");
-            window.waitUntil([before](const QStringList &all) {
-                return all.mid(before).filter(QRegularExpression(QStringLiteral("^focus: "))).size() > 0;
-            });
-        }
-        QCOMPARE(window.last(QStringLiteral("focus: ")), QStringLiteral("window"));
-    }
+    if (!boxes.isEmpty())
+        QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
     // The files open once the window is in front: a box shown before the
     // activation arrives would take the focus and end up behind the window.
     const QStringList reports = window.reports();
@@ -807,7 +810,11 @@ void TestHandOver::hostileMessagesChangeNothing()
     const QByteArray folder = QFile::encodeName(path(QStringLiteral("elsewhere")));
     const qsizetype before = bytes.size();
     bytes.replace("/FOLDER", folder);
-    bytes[7] = char(quint8(bytes[7]) + bytes.size() - before); // the payload's length follows the change
+    // The payload's length and the file's follow the change.
+    if (bytes.size() != before) {
+        bytes[7] = char(quint8(bytes[7]) + bytes.size() - before);
+        bytes[16] = char(quint8(bytes[16]) + bytes.size() - before);
+    }
 
     QVERIFY(writeBytes(path(QStringLiteral("elsewhere/secret.txt")), "secret"));
     QVERIFY(writeBytes(path(QStringLiteral("elsewhere/good.txt")), "good"));
@@ -1072,6 +1079,8 @@ void TestHandOver::requestsWaitForTheBoxOfTheStart()
 
 // Requests that come while a box is open wait for it; of a flood of them the
 // newest wait, the oldest are dropped, each with a line on standard error.
+// Once the box that had the keyboard is closed, the window has it again, also
+// where no window manager gives it back (none runs here).
 void TestHandOver::waitingRequestsAreBounded()
 {
     QProcessEnvironment env = environment();
@@ -1082,6 +1091,7 @@ void TestHandOver::waitingRequestsAreBounded()
     QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
     QVERIFY2(window.waitUntil([](const QStringList &all) { return !all.filter(QStringLiteral("box: ")).isEmpty(); }),
              qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("box")), qPrintable(window.log()));
 
     constexpr int Requests = 20;
     constexpr int Kept = 16; // the bound of the waiting requests
@@ -1093,9 +1103,11 @@ void TestHandOver::waitingRequestsAreBounded()
         if (i > Requests - Kept)
             expected << QStringLiteral("f%1").arg(i);
     }
-    window.command("close boxes");
+    // The user presses Return: the box's OK.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QVERIFY2(window.waitFor(QStringLiteral("source: ") + expected.join(QStringLiteral("\\n"))),
              qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
     QCOMPARE(window.quit(), 0);
     QCOMPARE(window.otherLines().filter(QStringLiteral("the oldest was dropped")).size(), Requests - Kept);
 }
