@@ -1087,6 +1087,9 @@ void TestHandOver::waitingRequestsAreBounded()
     env.insert(QStringLiteral("LEXORVIA_PROBE_KEEP_BOXES"), QStringLiteral("1"));
     Window window(env, m_programFolder);
     QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    // The keyboard is another program's when the request comes.
+    QWidget other;
+    takeFocus(other, window);
     const Ended ended = later({QStringLiteral("missing.txt")});
     QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
     QVERIFY2(window.waitUntil([](const QStringList &all) { return !all.filter(QStringLiteral("box: ")).isEmpty(); }),
