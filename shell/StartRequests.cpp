@@ -111,18 +111,30 @@ void StartRequests::add(const StartRequest &request, bool atStart)
         std::fprintf(stderr, "lexorvia: more than %d requests wait for the window; the oldest was dropped\n",
                      MaxWaiting);
     }
-    if (wantsText) {
-        // Read now: the text the start asked for, not what the clipboard
-        // holds once the request's turn comes.
-        waiting->text = request.kind == StartRequest::Kind::TranslateSelection ? SelectionText() : ReadClipboardText();
-        waiting->ready = true;
-    }
+    // Read now: the text the start asked for, not what the clipboard holds
+    // once the request's turn comes. The window's own start reads it once the
+    // window is shown, as the window system may offer it only to a window.
+    if (wantsText && (!atStart || m_window))
+        readText(*waiting);
     takeNext();
+}
+
+void StartRequests::readText(Waiting &waiting)
+{
+    waiting.text =
+        waiting.request.kind == StartRequest::Kind::TranslateSelection ? SelectionText() : ReadClipboardText();
+    waiting.ready = true;
 }
 
 void StartRequests::setWindow(TfrmMain *window)
 {
     m_window = window;
+    // A copy: a request may come while the clipboard is read.
+    const std::deque<std::shared_ptr<Waiting>> waitingNow = m_waiting;
+    for (const std::shared_ptr<Waiting> &waiting : waitingNow) {
+        if (waiting->atStart && !waiting->ready)
+            readText(*waiting);
+    }
     takeNext();
 }
 

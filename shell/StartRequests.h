@@ -43,6 +43,7 @@ public:
 
 private:
     struct Waiting;
+    void readText(Waiting &waiting);
     void takeNext();
     void retryLater();
     void run(const std::shared_ptr<Waiting> &waiting);
