@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +27,8 @@ constexpr qsizetype HeaderBytes = 8;
 constexpr char Accepted = 'A';
 // A connection that has not sent its whole request by then is dropped.
 constexpr int ReadTimeoutMs = 5000;
+// How often the window looks whether its socket and lock are still there.
+constexpr int WatchIntervalMs = 1000;
 // A token or id longer than this is no token.
 constexpr qsizetype MaxTokenBytes = 4096;
 
@@ -90,6 +93,29 @@ bool isPrivateFolder(const QByteArray &path)
     struct stat status = {};
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid()
            && (status.st_mode & 077) == 0;
+}
+
+// Makes the folders of a path that are missing, each closed to everyone but
+// the user; a folder already there is left as it is.
+void makeMissingFolders(const QByteArray &path)
+{
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) == 0)
+        return;
+    for (qsizetype at = path.indexOf('/', 1); at >= 0; at = path.indexOf('/', at + 1)) {
+        if (::mkdir(path.left(at).constData(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+    ::mkdir(path.constData(), 0700);
+}
+
+// The file at a path, if any, by its device and inode.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QByteArray &path)
+{
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
 }
 
 bool fillAddress(sockaddr_un &address, const QByteArray &path)
@@ -164,8 +190,12 @@ QByteArray SingleInstance::defaultFolder()
 {
     // The session's runtime folder is the user's own (the system makes it so);
     // it is checked all the same, and a folder whose socket path would not fit
-    // an address is not taken.
+    // an address is not taken. One named but not there yet is made here, as
+    // the toolkit would make it later: every start of the user's with the same
+    // environment then decides alike, before and after.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/'))
+        makeMissingFolders(runtime);
     if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
         QByteArray folder = runtime + "/lexorvia";
         sockaddr_un address;
@@ -210,9 +240,12 @@ bool SingleInstance::takeLock()
         if (m_lockFd < 0)
             return false;
     }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    return false;
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(m_lockFd, &status) == 0)
+        m_lockFile = std::pair{status.st_dev, status.st_ino};
+    return true;
 }
 
 bool SingleInstance::listenOn(QString *message)
@@ -248,6 +281,7 @@ bool SingleInstance::listenOn(QString *message)
         || ::rename(making.constData(), path.constData()) != 0)
         return fail("listen on");
     m_listenFd = fd;
+    m_socketFile = fileIdentity(path);
     return true;
 }
 
@@ -293,9 +327,11 @@ SingleInstance::Outcome SingleInstance::handOver(const StartRequest &request, QS
         fd = -1;
         if (takeLock())
             return listenOn(message) ? Outcome::First : Outcome::Alone;
-        // EAGAIN: the listener's queue is full for the moment.
+        // EAGAIN: the listener's queue is full for the moment (a busy
+        // window), which is waited for as long as an answer.
         if ((error != ENOENT && error != ECONNREFUSED && error != EAGAIN) || timer.elapsed() > answerTimeoutMs) {
-            *message = QStringLiteral("Cannot reach the running Lexorvia: %1").arg(errnoText(error));
+            *message = error == EAGAIN ? QStringLiteral("the running Lexorvia did not answer")
+                                       : QStringLiteral("Cannot reach the running Lexorvia: %1").arg(errnoText(error));
             return Outcome::Failed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -346,11 +382,78 @@ void SingleInstance::serve()
         return;
     m_listenNotifier = new QSocketNotifier(qintptr(m_listenFd), QSocketNotifier::Read, this);
     connect(m_listenNotifier, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setInterval(WatchIntervalMs);
+        connect(m_watch, &QTimer::timeout, this, [this] { keepReachable(); });
+        m_watch->start();
+    }
+}
+
+void SingleInstance::stopListening()
+{
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+    m_socketFile.reset();
+}
+
+void SingleInstance::keepReachable()
+{
+    if (m_listenFd < 0)
+        return;
+    if (!m_lockFile || fileIdentity(lockPath()) != m_lockFile) {
+        // The lock's file went (and the folder, maybe): a new one, locked, or
+        // another start has become the window meanwhile.
+        if (!preparePrivateFolder().isEmpty())
+            return; // not now; the next look tries again
+        const int fd = ::open(lockPath().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            stopListening();
+            return;
+        }
+        ::close(m_lockFd);
+        m_lockFd = fd;
+        struct stat status = {};
+        if (::fstat(fd, &status) == 0)
+            m_lockFile = std::pair{status.st_dev, status.st_ino};
+    }
+    if (m_socketFile && fileIdentity(socketPath()) == m_socketFile)
+        return;
+    // A new socket in the old one's place; connections waiting on the old
+    // one are read first.
+    acceptConnections();
+    const int oldFd = m_listenFd;
+    QSocketNotifier *oldNotifier = m_listenNotifier;
+    m_listenFd = -1;
+    m_listenNotifier = nullptr;
+    QString message;
+    if (!listenOn(&message)) {
+        std::fprintf(stderr, "lexorvia: %s\n", message.toLocal8Bit().constData());
+        m_listenFd = oldFd;
+        m_listenNotifier = oldNotifier;
+        return;
+    }
+    delete oldNotifier;
+    ::close(oldFd);
+    m_listenNotifier = new QSocketNotifier(qintptr(m_listenFd), QSocketNotifier::Read, this);
+    m_listenNotifier->setEnabled(m_connections.size() < MaxConnections);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
 }
 
 void SingleInstance::acceptConnections()
 {
     for (;;) {
+        // Full: the others wait in the queue of the socket until one ends.
+        if (m_connections.size() >= MaxConnections) {
+            m_listenNotifier->setEnabled(false);
+            return;
+        }
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
@@ -361,8 +464,7 @@ void SingleInstance::acceptConnections()
         // and the sender's identity is checked all the same.
         ucred peer = {};
         socklen_t size = sizeof peer;
-        if (m_connections.size() >= MaxConnections || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
-            || peer.uid != ::getuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
             ::close(fd);
             continue;
         }
@@ -441,4 +543,15 @@ void SingleInstance::drop(int fd)
     connection->timer->stop();
     connection->timer->deleteLater();
     ::close(fd);
+    // A place is free: the next waiting connection is taken.
+    if (m_listenNotifier && !m_listenNotifier->isEnabled()) {
+        m_listenNotifier->setEnabled(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_listenNotifier)
+                    acceptConnections();
+            },
+            Qt::QueuedConnection);
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <utility>
 
 class QSocketNotifier;
 class QTimer;
@@ -52,7 +54,14 @@ struct StartRequest
 // for it. The first program reads requests on the main thread, without ever
 // waiting for a sender: a connection from another user, a message that does
 // not parse or is larger than MaxMessageBytes, or one that does not arrive
-// within a few seconds is dropped and nothing else happens.
+// within a few seconds is dropped and nothing else happens. While
+// MaxConnections are being read, further ones wait unaccepted (their starts
+// wait for an answer as long as they would for a busy window) until one of
+// them ends.
+//
+// The window looks at its socket and lock every second: should they be
+// deleted or replaced (a cleaner of the temporary folder), it makes them
+// again, so that later starts keep finding it.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -60,7 +69,7 @@ public:
     // A request's payload is at most this large (a command line of the
     // system's largest length fits).
     static constexpr qsizetype MaxMessageBytes = 4 * 1024 * 1024;
-    // Connections read at once; more are closed at once.
+    // Connections read at once; more wait to be accepted.
     static constexpr int MaxConnections = 8;
 
     // The folder of the socket and the lock for this user (not created here).
@@ -82,7 +91,8 @@ public:
 
     // Once the application object exists (First only): requests are read from
     // then on and given by requested(), on the main thread, each after its
-    // sender has been answered.
+    // sender has been answered. Call it before anything can show a box: the
+    // box's event loop then reads the requests that come meanwhile.
     void serve();
 
     QByteArray socketPath() const { return m_folder + "/socket"; }
@@ -104,10 +114,18 @@ private:
     void acceptConnections();
     void readFrom(int fd);
     void drop(int fd);
+    // Makes the lock and the socket again where they were deleted or
+    // replaced; gives up listening when another start took the lock meanwhile.
+    void keepReachable();
+    void stopListening();
 
     QByteArray m_folder;
     int m_lockFd = -1;
     int m_listenFd = -1;
     QSocketNotifier *m_listenNotifier = nullptr;
+    QTimer *m_watch = nullptr;
     QHash<int, std::shared_ptr<Connection>> m_connections;
+    // The socket's and the lock's files as this program made or opened them.
+    std::optional<std::pair<dev_t, ino_t>> m_socketFile;
+    std::optional<std::pair<dev_t, ino_t>> m_lockFile;
 };

@@ -95,3 +95,18 @@ void ActivateFromOutside(QWidget *window, const QByteArray &activationToken, con
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     window->activateWindow();
 }
+
+bool HasFocusFromWindowSystem(QWidget *window)
+{
+    if (window->isActiveWindow())
+        return true;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool ours = reply && reply->focus == xcb_window_t(window->winId());
+    std::free(reply);
+    return ours;
+}

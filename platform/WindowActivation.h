@@ -15,3 +15,8 @@ class QWidget;
 // focus-stealing prevention would refuse), or straight to the X server when
 // no window manager runs.
 void ActivateFromOutside(QWidget *window, const QByteArray &activationToken, const QByteArray &startupId);
+
+// Whether the window system has given the window the keyboard focus, though
+// the toolkit may not have heard of it yet (under X11 the server is asked);
+// elsewhere whether the window is the active one.
+bool HasFocusFromWindowSystem(QWidget *window);

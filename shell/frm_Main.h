@@ -62,6 +62,8 @@ public:
     // the text waits until they end (the latest text given, when several
     // came meanwhile).
     void TranslateWhenFree(const QString &text);
+    // Whether a text given to TranslateWhenFree still waits for its turn.
+    bool WaitingToTranslate() const { return m_waitingText.has_value(); }
 
     const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }

@@ -269,11 +269,16 @@ int main(int argc, char *argv[])
     int toolkitArgc = 1;
     char *toolkitArgv[] = {argv[0], nullptr};
     Application app(toolkitArgc, toolkitArgv);
-    TfrmMain window;
-    QObject::connect(&instance, &SingleInstance::requested, &window,
-                     [&window](const StartRequest &later) { ApplyStartRequest(window, later, false); });
-    window.show();
-    ApplyStartRequest(window, request, true);
+    // Later starts are answered from now on, also while a box of the window's
+    // start is open (a settings file too large, a file that cannot be read);
+    // their requests wait for their turn after this start's own.
+    StartRequests requests;
+    requests.add(request, true);
+    QObject::connect(&instance, &SingleInstance::requested, &requests,
+                     [&requests](const StartRequest &later) { requests.add(later, false); });
     instance.serve();
+    TfrmMain window;
+    window.show();
+    requests.setWindow(&window);
     return app.exec();
 }

@@ -5,18 +5,27 @@
 // "result: ..."), every message box (closed at once, as with OK), and the
 // window's activation ("active", "inactive"). Line breaks and backslashes in the texts are
 // escaped. A line "quit" on standard input closes the window as its close box
-// does.
+// does; a line "focus" is answered "focus: window" when the X server gives the
+// main window the keyboard, "focus: box" when a message box has it, else
+// "focus: elsewhere". With LEXORVIA_PROBE_KEEP_BOXES set, boxes stay open (a user who has
+// not read them yet) until a line "close boxes", which closes the open ones
+// ("closed", once they are) and every later one at once.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
+#include <QtGui/qguiapplication_platform.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -29,6 +38,28 @@ void report(const QString &line)
 {
     std::fprintf(stderr, "handover-probe: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// Which of the program's windows the X server gives the keyboard (the
+// toolkit may think a window has it when the server does not): "window" (the
+// main window), "box" (a message box) or "elsewhere".
+QString keyboardOwner(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return QStringLiteral("elsewhere");
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    if (focus == xcb_window_t(window->winId()))
+        return QStringLiteral("window");
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox *>(widget) && widget->isVisible() && focus == xcb_window_t(widget->winId()))
+            return QStringLiteral("box");
+    }
+    return QStringLiteral("elsewhere");
 }
 
 class Probe : public QObject
@@ -58,6 +89,13 @@ private:
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                if (m_keepBoxes) {
+                    if (!m_kept.contains(box)) {
+                        m_kept.append(box);
+                        report(QStringLiteral("box: %1").arg(escaped(box->text())));
+                    }
+                    continue;
+                }
                 report(QStringLiteral("box: %1").arg(escaped(box->text())));
                 box->accept();
             }
@@ -108,10 +146,23 @@ private:
             m_input.remove(0, end + 1);
             if (line == QLatin1String("quit") && m_main)
                 m_main->close();
+            if (line == QLatin1String("focus") && m_main)
+                report(QStringLiteral("focus: %1").arg(keyboardOwner(m_main)));
+            if (line == QLatin1String("close boxes")) {
+                m_keepBoxes = false;
+                for (const QPointer<QMessageBox> &box : std::as_const(m_kept)) {
+                    if (box)
+                        box->accept();
+                }
+                m_kept.clear();
+                report(QStringLiteral("closed"));
+            }
         }
     }
 
     QTimer m_timer;
+    bool m_keepBoxes = qEnvironmentVariableIsSet("LEXORVIA_PROBE_KEEP_BOXES");
+    QList<QPointer<QMessageBox>> m_kept;
     QWidget *m_main = nullptr;
     QString m_source;
     QString m_result;

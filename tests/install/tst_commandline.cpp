@@ -224,6 +224,10 @@ void TestCommandLine::filesOpenAtStart_data()
         << QStringList{"Cannot read " + dir + "/missing.txt: No such file or directory"};
     QTest::newRow("a folder") << QStringList{"folder"} << ""
                               << QStringList{"Cannot read " + dir + "/folder: Is a directory"};
+    QTest::newRow("files that cannot be read, in one box")
+        << QStringList{"missing.txt", "utf8.txt", "folder"} << QString::fromUtf8("Xin chào thế giới\n")
+        << QStringList{"Cannot read " + dir + "/missing.txt: No such file or directory\\nCannot read " + dir
+                       + "/folder: Is a directory"};
     QTest::newRow("a name starting with a dash after --")
         << QStringList{"--", "-dash.txt", "--version"} << "dash\nversion"
         << QStringList{"Cannot read " + dir + "/--version: No such file or directory"};

@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,7 +26,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -132,19 +137,47 @@ public:
         }
         return m_reports;
     }
-    // Waits for a report (an exact line); true when it came.
-    bool waitFor(const QString &report, int timeoutMs = Wait)
+    // Waits until the reports so far meet a condition; true when they did.
+    bool waitUntil(const std::function<bool(const QStringList &)> &condition, int timeoutMs = Wait)
     {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            if (reports().contains(report))
+            if (condition(reports()))
                 return true;
             if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
                 return false;
             m_process.waitForReadyRead(50);
             QCoreApplication::processEvents(); // the test's clipboard answers meanwhile
         }
+    }
+    // Waits for a report (an exact line); true when it came.
+    bool waitFor(const QString &report, int timeoutMs = Wait)
+    {
+        return waitUntil([&report](const QStringList &all) { return all.contains(report); }, timeoutMs);
+    }
+    // A line to the probe ("quit", "close boxes").
+    void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    // Waits until the X server gives the keyboard to `owner` ("window", "box");
+    // true when it does.
+    bool waitForKeyboard(const QString &owner)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (last(QStringLiteral("focus: ")) != owner && timer.elapsed() < Wait && running()) {
+            const qsizetype before = reports().size();
+            command("focus");
+            waitUntil([before](const QStringList &all) {
+                return !all.mid(before).filter(QRegularExpression(QStringLiteral("^focus: "))).isEmpty();
+            });
+        }
+        return last(QStringLiteral("focus: ")) == owner;
+    }
+    // What the program itself wrote on standard error.
+    QStringList otherLines()
+    {
+        reports();
+        return m_other;
     }
     // The last report starting with `what` ("source: ", "result: ").
     QString last(const QString &what)
@@ -249,6 +282,68 @@ QByteArray openRequest(const QByteArray &file)
     message.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
     return message + payload;
 }
+
+// Hands a message over as a later start would; the answer's byte, or 0 when
+// there was none.
+char handOverRaw(const QByteArray &socket, const QByteArray &message)
+{
+    const int fd = connectTo(socket);
+    if (fd < 0)
+        return 0;
+    ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+    timeval limit = {Wait / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char answer = 0;
+    if (::recv(fd, &answer, 1, 0) != 1)
+        answer = 0;
+    ::close(fd);
+    return answer;
+}
+
+// The resident memory of a process, in KiB.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Whether a process has a file open.
+bool hasOpen(qint64 pid, const QString &file)
+{
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray wanted = QFile::encodeName(file);
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Clipboard text that counts how often another program reads it.
+class CountedText : public QMimeData
+{
+public:
+    CountedText(const QString &text, int *reads) : m_reads(reads) { setText(text); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType preferred) const override
+    {
+        ++*m_reads;
+        return QMimeData::retrieveData(type, preferred);
+    }
+
+private:
+    int *m_reads;
+};
 
 } // namespace
 
@@ -362,6 +457,13 @@ private slots:
     void socketIsTheUsersAlone();
     void frontUnderAWindowManager();
     void waylandWithoutX11();
+    void requestsWaitForTheBoxOfTheStart();
+    void waitingRequestsAreBounded();
+    void busyReaderIsWaitedFor();
+    void streamPastTheAnnouncedSizeIsCut();
+    void lockHeldBrieflyWithoutSocket();
+    void lostSocketIsFoundAgain_data();
+    void lostSocketIsFoundAgain();
 };
 
 void TestHandOver::filesOpenInTheRunningWindow_data()
@@ -380,6 +482,15 @@ void TestHandOver::filesOpenInTheRunningWindow_data()
     QTest::newRow("a name that is not UTF-8, opened by its bytes")
         << QList<QByteArray>{"caf\xe9.txt"} << QString::fromUtf8("Xin chào") << QStringList{};
     QTest::newRow("a folder") << QList<QByteArray>{"sub"} << "" << QStringList{"Cannot read %1/sub: Is a directory"};
+    QTest::newRow("files that cannot be read, in one box")
+        << QList<QByteArray>{"m1.txt", "sub", "m3.txt", "m4.txt", "cp1252.txt", "m5.txt", "m6.txt", "m7.txt"}
+        << QString::fromUtf8("café – 1")
+        << QStringList{"Cannot read %1/m1.txt: No such file or directory\n"
+                       "Cannot read %1/sub: Is a directory\n"
+                       "Cannot read %1/m3.txt: No such file or directory\n"
+                       "Cannot read %1/m4.txt: No such file or directory\n"
+                       "Cannot read %1/m5.txt: No such file or directory\n"
+                       "and 2 more"};
 }
 
 void TestHandOver::filesOpenInTheRunningWindow()
@@ -427,9 +538,11 @@ void TestHandOver::filesOpenInTheRunningWindow()
     QCOMPARE(ended.err, QString());
     QVERIFY(window.waitFor(QStringLiteral("active")));
     for (const QString &box : boxes)
-        QVERIFY2(window.waitFor(QStringLiteral("box: ") + box.arg(elsewhere)), qPrintable(window.log()));
+        QVERIFY2(window.waitFor(QStringLiteral("box: ") + escaped(box.arg(elsewhere))), qPrintable(window.log()));
     if (!source.isEmpty())
         QVERIFY2(window.waitFor(QStringLiteral("source: ") + escaped(source)), qPrintable(window.log()));
+    if (!boxes.isEmpty())
+        QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
     // The files open once the window is in front: a box shown before the
     // activation arrives would take the focus and end up behind the window.
     const QStringList reports = window.reports();
@@ -447,6 +560,12 @@ void TestHandOver::filesOpenInTheRunningWindow()
     }
     QCOMPARE(window.quit(), 0);
     QCOMPARE(window.last(QStringLiteral("source: ")), escaped(source));
+    // One box for the request's files, whatever their number.
+    QStringList shown = window.reports().filter(QRegularExpression(QStringLiteral("^box: ")));
+    QStringList expected;
+    for (const QString &box : boxes)
+        expected << QStringLiteral("box: ") + escaped(box.arg(elsewhere));
+    QCOMPARE(shown, expected);
     QCOMPARE(m_server->requests().size(), 0);
     // The window's socket went with it.
     QVERIFY(!QFileInfo::exists(QFile::decodeName(socketPath())));
@@ -675,6 +794,12 @@ void TestHandOver::hostileMessagesChangeNothing_data()
     QByteArray unknownKind = good;
     unknownKind[8] = char(9);
     QTest::newRow("an unknown request") << unknownKind << true;
+    for (const auto &[name, kind] :
+         {std::pair{"a clipboard translation with a file", 1}, std::pair{"a selection translation with a file", 2}}) {
+        QByteArray translation = good;
+        translation[8] = char(kind);
+        QTest::newRow(name) << translation << true;
+    }
     QTest::newRow("half a request, then silence") << good.left(10) << false;
 }
 
@@ -685,7 +810,11 @@ void TestHandOver::hostileMessagesChangeNothing()
     const QByteArray folder = QFile::encodeName(path(QStringLiteral("elsewhere")));
     const qsizetype before = bytes.size();
     bytes.replace("/FOLDER", folder);
-    bytes[7] = char(quint8(bytes[7]) + bytes.size() - before); // the payload's length follows the change
+    // The payload's length and the file's follow the change.
+    if (bytes.size() != before) {
+        bytes[7] = char(quint8(bytes[7]) + bytes.size() - before);
+        bytes[16] = char(quint8(bytes[16]) + bytes.size() - before);
+    }
 
     QVERIFY(writeBytes(path(QStringLiteral("elsewhere/secret.txt")), "secret"));
     QVERIFY(writeBytes(path(QStringLiteral("elsewhere/good.txt")), "good"));
@@ -768,6 +897,11 @@ void TestHandOver::socketIsTheUsersAlone_data()
     QTest::newRow("the runtime folder") << "runtime" << 0700 << "runtime/lexorvia";
     QTest::newRow("no runtime folder") << "" << 0 << "tmp/lexorvia-" + user;
     QTest::newRow("a runtime folder open to others") << "open" << 0755 << "tmp/lexorvia-" + user;
+    QTest::newRow("a runtime folder its group may read") << "open" << 0750 << "tmp/lexorvia-" + user;
+    QTest::newRow("a runtime folder its group may change") << "open" << 0770 << "tmp/lexorvia-" + user;
+    // Made by the first start, as the toolkit would make it later: a later
+    // start finds the window there.
+    QTest::newRow("a runtime folder not made yet") << "later/runtime" << -1 << "later/runtime/lexorvia";
 }
 
 void TestHandOver::socketIsTheUsersAlone()
@@ -780,8 +914,10 @@ void TestHandOver::socketIsTheUsersAlone()
     if (runtime.isEmpty()) {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     } else {
-        QVERIFY(QDir(m_dir->path()).mkpath(runtime));
-        QCOMPARE(::chmod(QFile::encodeName(path(runtime)).constData(), mode_t(runtimeMode)), 0);
+        if (runtimeMode >= 0) {
+            QVERIFY(QDir(m_dir->path()).mkpath(runtime));
+            QCOMPARE(::chmod(QFile::encodeName(path(runtime)).constData(), mode_t(runtimeMode)), 0);
+        }
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
     }
     Window window(env, m_programFolder);
@@ -897,6 +1033,248 @@ void TestHandOver::waylandWithoutX11()
 
     QCOMPARE(window.quit(), 0);
     QVERIFY(!QFileInfo::exists(QFile::decodeName(socketPath())));
+}
+
+// A box the window's start shows (a file on its command line that cannot be
+// read) holds no later start: each is answered at once, and its request waits
+// for the box, in the order they came; a translation takes the text the
+// clipboard had when its start came, not the one it has when its turn comes.
+void TestHandOver::requestsWaitForTheBoxOfTheStart()
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LEXORVIA_PROBE_KEEP_BOXES"), QStringLiteral("1"));
+    Window window(env, m_programFolder, {path(QStringLiteral("elsewhere/missing.txt"))});
+    const QString box = QStringLiteral("box: Cannot read %1: No such file or directory")
+                            .arg(path(QStringLiteral("elsewhere/missing.txt")));
+    QVERIFY2(window.waitFor(box), qPrintable(window.log()));
+
+    QVERIFY(writeBytes(path(QStringLiteral("elsewhere/opened.txt")), "opened later"));
+    Ended ended = later({QStringLiteral("opened.txt")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(ended.exitCode).arg(ended.err)));
+    QClipboard *board = QGuiApplication::clipboard();
+    for (const QString &text : {QStringLiteral("first copy"), QStringLiteral("second copy")}) {
+        int reads = 0;
+        board->setMimeData(new CountedText(text, &reads));
+        ended = later({QStringLiteral("--translate-clipboard")});
+        QVERIFY2(ended.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(ended.exitCode).arg(ended.err)));
+        // The window read it on the request's arrival; then it changes.
+        QTRY_VERIFY_WITH_TIMEOUT(reads > 0, Wait);
+        board->setText(QStringLiteral("copied later"));
+        QTRY_VERIFY_WITH_TIMEOUT(board->text() == QLatin1String("copied later"), Wait);
+    }
+    QCOMPARE(m_server->requests().size(), 0);
+
+    window.command("close boxes");
+    QVERIFY2(window.waitFor(QStringLiteral("source: opened later")), qPrintable(window.log()));
+    QVERIFY(m_server->waitForRequests(2, Wait));
+    QCOMPARE(TestServer::queryText(m_server->requests().at(0)), QStringLiteral("first copy"));
+    QCOMPARE(TestServer::queryText(m_server->requests().at(1)), QStringLiteral("second copy"));
+    QVERIFY2(window.waitFor(QStringLiteral("source: second copy")), qPrintable(window.log()));
+    const QStringList reports = window.reports();
+    QVERIFY2(reports.indexOf(QStringLiteral("closed")) < reports.indexOf(QStringLiteral("source: opened later")),
+             qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+    QCOMPARE(m_server->requests().size(), 2);
+}
+
+// Requests that come while a box is open wait for it; of a flood of them the
+// newest wait, the oldest are dropped, each with a line on standard error.
+// Once the box that had the keyboard is closed, the window has it again, also
+// where no window manager gives it back (none runs here).
+void TestHandOver::waitingRequestsAreBounded()
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LEXORVIA_PROBE_KEEP_BOXES"), QStringLiteral("1"));
+    Window window(env, m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    // The keyboard is another program's when the request comes.
+    QWidget other;
+    takeFocus(other, window);
+    const Ended ended = later({QStringLiteral("missing.txt")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QVERIFY2(window.waitUntil([](const QStringList &all) { return !all.filter(QStringLiteral("box: ")).isEmpty(); }),
+             qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("box")), qPrintable(window.log()));
+
+    constexpr int Requests = 20;
+    constexpr int Kept = 16; // the bound of the waiting requests
+    QStringList expected;
+    for (int i = 1; i <= Requests; ++i) {
+        const QString name = path(QStringLiteral("elsewhere/f%1.txt").arg(i));
+        QVERIFY(writeBytes(name, "f" + QByteArray::number(i)));
+        QCOMPARE(handOverRaw(socketPath(), openRequest(QFile::encodeName(name))), 'A');
+        if (i > Requests - Kept)
+            expected << QStringLiteral("f%1").arg(i);
+    }
+    // The user presses Return: the box's OK.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QVERIFY2(window.waitFor(QStringLiteral("source: ") + expected.join(QStringLiteral("\\n"))),
+             qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+    QCOMPARE(window.otherLines().filter(QStringLiteral("the oldest was dropped")).size(), Requests - Kept);
+}
+
+// Connections held open without a word (as many as the window reads at once)
+// do not lock a later start out: it waits until the window has dropped them,
+// and hands over.
+void TestHandOver::busyReaderIsWaitedFor()
+{
+    QVERIFY(writeBytes(path(QStringLiteral("elsewhere/good.txt")), "good"));
+    Window window(environment(), m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    const QByteArray half = openRequest("/nowhere.txt").left(10);
+    QList<int> silent;
+    const auto closeAll = qScopeGuard([&silent] {
+        for (int fd : silent)
+            ::close(fd);
+    });
+    for (int i = 0; i < 8; ++i) {
+        const int fd = connectTo(socketPath());
+        QVERIFY(fd >= 0);
+        silent << fd;
+        QCOMPARE(::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL), ssize_t(half.size()));
+    }
+    const Ended ended = later({QStringLiteral("good.txt")});
+    QVERIFY2(ended.exitCode == 0,
+             qPrintable(QStringLiteral("exit %1 after %2 ms: %3").arg(ended.exitCode).arg(ended.ms).arg(ended.err)));
+    QVERIFY2(window.waitFor(QStringLiteral("source: good")), qPrintable(window.log()));
+    // The silent ones were dropped, unanswered.
+    for (int fd : silent) {
+        char answer = 0;
+        QCOMPARE(::recv(fd, &answer, 1, MSG_DONTWAIT), ssize_t(0));
+    }
+    QCOMPARE(window.quit(), 0);
+}
+
+// A request that goes on past the size it announced is cut at its first bytes
+// too many; the window's memory does not grow with it.
+void TestHandOver::streamPastTheAnnouncedSizeIsCut()
+{
+    QVERIFY(writeBytes(path(QStringLiteral("elsewhere/good.txt")), "good"));
+    Window window(environment(), m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    const qint64 before = residentKiB(window.pid());
+    QVERIFY(before > 0);
+
+    const int fd = connectTo(socketPath());
+    QVERIFY(fd >= 0);
+    const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+    // A header that announces 1 MiB, and bytes that go on past it.
+    const QByteArray start("LXV1\x00\x10\x00\x00", 8);
+    QCOMPARE(::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL), ssize_t(start.size()));
+    // Much more than any socket buffers: only a reader that stops can end it.
+    constexpr qint64 Endless = qint64(256) << 20;
+    const QByteArray chunk(1 << 16, 'x');
+    qint64 sent = 0;
+    int error = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (sent < Endless && timer.elapsed() < 4 * Wait) {
+        const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            error = errno;
+            break;
+        }
+        pollfd wait = {fd, POLLOUT, 0};
+        ::poll(&wait, 1, 100);
+    }
+    QVERIFY2(error == EPIPE || error == ECONNRESET,
+             qPrintable(QStringLiteral("%1 bytes sent, errno %2").arg(sent).arg(error)));
+    QVERIFY2(sent < (qint64(16) << 20), qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+    const qint64 after = residentKiB(window.pid());
+    QVERIFY2(after - before < 32 * 1024, qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(before).arg(after)));
+
+    const Ended ended = later({QStringLiteral("good.txt")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QVERIFY2(window.waitFor(QStringLiteral("source: good")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+    QCOMPARE(window.last(QStringLiteral("source: ")), QStringLiteral("good"));
+}
+
+// The lock held for a moment by another program that makes no socket (one
+// starting up, say): a start waiting meanwhile becomes the window once it is
+// free, and takes the later starts.
+void TestHandOver::lockHeldBrieflyWithoutSocket()
+{
+    const QString folder = path(QStringLiteral("runtime/lexorvia"));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QString lock = folder + QStringLiteral("/lock");
+    int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const auto release = qScopeGuard([&fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    Window window(environment(), m_programFolder);
+    QVERIFY(window.process().waitForStarted(Wait));
+    // The start has found the lock taken, and waits.
+    QElapsedTimer timer;
+    timer.start();
+    while (!hasOpen(window.pid(), lock) && window.running() && timer.elapsed() < Wait)
+        QTest::qWait(5);
+    QVERIFY2(hasOpen(window.pid(), lock), qPrintable(window.log()));
+    ::close(fd);
+    fd = -1;
+
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    QVERIFY(writeBytes(path(QStringLiteral("elsewhere/after.txt")), "after"));
+    const Ended ended = later({QStringLiteral("after.txt")});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QVERIFY2(window.waitFor(QStringLiteral("source: after")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+}
+
+void TestHandOver::lostSocketIsFoundAgain_data()
+{
+    QTest::addColumn<QString>("loss");
+
+    QTest::newRow("socket deleted") << "deleted";
+    QTest::newRow("socket replaced by one nobody listens on") << "replaced";
+    QTest::newRow("folder deleted") << "folder";
+}
+
+// A cleaner of the temporary folder takes the window's socket, or all of its
+// folder: the window makes them again, and later starts keep handing over.
+void TestHandOver::lostSocketIsFoundAgain()
+{
+    QFETCH(QString, loss);
+
+    Window window(environment(), m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    const QByteArray socket = socketPath();
+    if (loss == QLatin1String("folder")) {
+        QVERIFY(QDir(path(QStringLiteral("runtime/lexorvia"))).removeRecursively());
+        // A start before the window has made them again would find no one
+        // there; the window makes them within its next look.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QFile::decodeName(socket)), Wait);
+    } else {
+        QCOMPARE(::unlink(socket.constData()), 0);
+        if (loss == QLatin1String("replaced")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+    }
+
+    for (const char *name : {"one", "two"}) {
+        QVERIFY(writeBytes(path(QStringLiteral("elsewhere/%1.txt").arg(QLatin1String(name))), name));
+        const Ended ended = later({QStringLiteral("%1.txt").arg(QLatin1String(name))});
+        QVERIFY2(ended.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(ended.exitCode).arg(ended.err)));
+    }
+    QVERIFY2(window.waitFor(QStringLiteral("source: one\\ntwo")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
 }
 
 int main(int argc, char **argv)
