@@ -276,13 +276,15 @@ void TfrmMain::createMenus()
 void TfrmMain::createFileDialogs()
 {
     // Text files of other names (notes.md, a log) are opened through "All files".
+    // Open and Save open in the folder either of them last used.
+    const FileDialog::Folder folder = std::make_shared<QString>();
     dgOpen = std::make_unique<FileDialog>(
         FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)"), QStringLiteral("All files (*)")},
-        QStringLiteral("txt"));
+        QStringLiteral("txt"), folder);
     dgSave = std::make_unique<FileDialog>(
         FileDialog::Mode::Save,
         QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},
-        QStringLiteral("txt"));
+        QStringLiteral("txt"), folder);
 }
 
 void TfrmMain::createShortcuts()

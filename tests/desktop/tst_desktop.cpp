@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
@@ -105,6 +107,7 @@ private slots:
     void ownWindowsLeaveTheSourcePane();
     void comingBackFromAnotherProgramPastes();
     void openDialogLeavesNothingBehind();
+    void fileDialogsOpenInTheFolderLastUsed();
     void fixedSizeWindowsCannotBeMaximized_data();
     void fixedSizeWindowsCannotBeMaximized();
     void clipboardThatDoesNotAnswer_data();
@@ -279,6 +282,45 @@ void TestDesktop::openDialogLeavesNothingBehind()
     QCOMPARE(nameAtStart, QString());
     QCOMPARE(window.GetPaneText(0), QStringLiteral("second"));
     QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
+}
+
+// Open and Save open in the folder either of them last used in this window,
+// the first of them in the working folder.
+void TestDesktop::fileDialogsOpenInTheFolderLastUsed()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QVERIFY(QDir().mkpath(m_main->path("one")) && QDir().mkpath(m_main->path("two")));
+    QVERIFY(writeBytes(m_main->path("one/a.txt"), "from one"));
+    window.SetPaneText(0, "to save");
+    QStringList openedIn;
+    // Clicks the button and, in the dialog that comes up, notes its folder and
+    // chooses the file (none: cancels).
+    const auto use = [&](const char *button, const QString &path) {
+        onceOpen([&openedIn, path](QWidget *shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(shown);
+            openedIn << (dialog ? QDir(dialog->directory()).canonicalPath() : QStringLiteral("no file dialog"));
+            if (!dialog || path.isEmpty()) {
+                QTest::keyClick(shown, Qt::Key_Escape);
+                return;
+            }
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const qsizetype before = openedIn.size();
+        QTimer::singleShot(0, [this, button] { m_main->click(button); });
+        QTRY_VERIFY_WITH_TIMEOUT(openedIn.size() > before && !QApplication::activeModalWidget(), 20000);
+        QVERIFY(backInMainWindow());
+    };
+    const QString one = QDir(m_main->path("one")).canonicalPath();
+    const QString two = QDir(m_main->path("two")).canonicalPath();
+    use("btnOpen", m_main->path("one/a.txt"));
+    use("btnSave", m_main->path("two/b.txt"));
+    QTRY_VERIFY(QFile::exists(m_main->path("two/b.txt")));
+    use("btnOpen", QString());
+    use("btnSave", QString());
+    QCOMPARE(openedIn, (QStringList{QDir::current().canonicalPath(), one, two, two}));
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("to save\r\nfrom one"));
 }
 
 void TestDesktop::fixedSizeWindowsCannotBeMaximized_data()
