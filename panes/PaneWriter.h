@@ -81,7 +81,8 @@ inline constexpr qsizetype PasteStepLength = 1 << 19;
 void PasteIntoPane(QTextEdit *pane, const QString &text);
 
 // Puts the rest of a paste still going into the document in at once; does
-// nothing when none is (or from within one of its steps).
+// nothing when none is (or from within one of its steps before its text is
+// in).
 void CompletePaste(const QTextDocument &document);
 
 // Whether a paste is still going into the document in steps.
