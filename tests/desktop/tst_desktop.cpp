@@ -140,8 +140,12 @@ TfrmMain &TestDesktop::startActive(const QByteArray &settings)
 {
     TfrmMain &window = m_main->start(settings);
     window.activateWindow();
-    if (!QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000))
-        qFatal("the main window did not get the focus");
+    // The window manager has taken the window in (it lists what it allows on
+    // the window once it has) and the window has the focus: a window taken in
+    // later (a window manager still starting on a busy machine) is activated
+    // again then, as if the user came back to it, and pastes.
+    if (!QTest::qWaitFor([&] { return window.isActiveWindow() && !allowedActions(&window).isEmpty(); }, 20000))
+        qFatal("the main window was not taken in by the window manager or did not get the focus");
     QTest::qWait(FocusSettleMs);
     return window;
 }
@@ -386,7 +390,8 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 
     m_main->click(button.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 15000);
+    // Said within the second the owner has, not after the toolkit's waits.
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 2000);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
 
     // Coming back from another program with the silent owner still there.
