@@ -2,6 +2,8 @@
 
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
+#include "platform/ClipboardAnswer.h"
+#include "platform/ErrorDisplay.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimerEvent>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -181,6 +184,28 @@ public:
         start(std::move(text));
     }
 
+    // The clipboard's text goes in at the cursor once it is read.
+    PendingPaste(QTextEdit *pane, const QTextCursor &at) : QObject(pane->document()), m_pane(pane), m_at(at)
+    {
+        setObjectName(name());
+        m_reading = true;
+        m_read = ClipboardAnswer::readText(this, [this](bool answered, const QString &text) {
+            m_reading = false;
+            if (!answered) {
+                drop();
+                ErrorDisplay::show(QString::fromLatin1(ClipboardAnswer::NotAnswering));
+            } else if (text.isEmpty() || !m_pane) {
+                drop();
+            } else {
+                start(text);
+                // A text laid out at once shows where the caret went (a large
+                // one scrolls there once laid out, see CaretPolicy::FollowText).
+                if (m_pane && text.size() < LazyLayoutLength)
+                    m_pane->ensureCursorVisible();
+            }
+        });
+    }
+
     static QString name() { return QStringLiteral("PendingPaste"); }
 
     static PendingPaste *of(const QTextDocument &document)
@@ -188,11 +213,14 @@ public:
         return static_cast<PendingPaste *>(document.findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
     }
 
-    // Puts the rest in at once. From within a step, once the step's text is
-    // in (a reader woken by the document's change signals), the rest follows
-    // it there, so that the reader reads the whole text.
+    // Puts the rest in at once (the clipboard read first). From within a
+    // step, once the step's text is in (a reader woken by the document's
+    // change signals), the rest follows it there, so that the reader reads
+    // the whole text.
     void complete()
     {
+        if (m_reading && m_read)
+            m_read->finish(); // which ends the read, one way or the other
         if (!m_writing || (m_pane && m_pane->document()->characterCount() != m_lengthBefore))
             putIn(m_text.size());
     }
@@ -256,6 +284,8 @@ private:
     QBasicTimer m_timer;
     bool m_manyLines = false;
     bool m_writing = false;
+    bool m_reading = false; // the text is still being read from the clipboard
+    std::shared_ptr<ClipboardAnswer::TextRead> m_read;
     int m_lengthBefore = 0; // of the document, before the step being written
 };
 
@@ -274,6 +304,12 @@ void PasteIntoPane(QTextEdit *pane, const QString &text)
     // The paste is going in from its first step on, so that whatever its
     // writes wake acts on the whole of it.
     new PendingPaste(pane, text, pane->textCursor());
+}
+
+void PasteClipboardIntoPane(QTextEdit *pane)
+{
+    CompletePaste(*pane->document());
+    new PendingPaste(pane, pane->textCursor());
 }
 
 void CompletePaste(const QTextDocument &document)

@@ -52,9 +52,6 @@ bool DesktopIconTheme()
     return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
 }
 
-// What Paste says when the clipboard's owner does not answer.
-constexpr char ClipboardNotAnswering[] = "The clipboard did not answer.";
-
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
 
@@ -608,14 +605,13 @@ void TfrmMain::PasteFromClipboard(int tag, bool automatic)
     // A clipboard whose owner does not answer is not an empty one: the pane
     // keeps its text. The explicit command says so; the automatic paste
     // leaves the pane quietly, as it does for a clipboard without text.
-    ClipboardAnswer::whenReadable(this, [this, tag, automatic](bool answered) {
+    ClipboardAnswer::readText(this, [this, tag, automatic](bool answered, const QString &text) {
         ErrorDisplay::run([&] {
             if (!answered) {
                 if (automatic)
                     return;
-                throw AppError(QString::fromLatin1(ClipboardNotAnswering));
+                throw AppError(QString::fromLatin1(ClipboardAnswer::NotAnswering));
             }
-            const QString text = ReadClipboardText();
             if (tag == 0) {
                 if (!automatic || (!text.isEmpty() && text != m_lastResultText))
                     SetPaneText(0, text);

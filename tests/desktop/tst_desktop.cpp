@@ -3,6 +3,7 @@
 // the focus and give it back, the clipboard has owners in other programs, and
 // the window manager decides which buttons a title bar offers.
 
+#include "panes/PaneWriter.h"
 #include "platform/Application.h"
 #include "platform/MessageBoxes.h"
 #include "support/MainWindowFixture.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -62,13 +65,22 @@ bool typeOnKeyboard(const QStringList &xdotoolArguments)
 class Peer
 {
 public:
-    explicit Peer(const char *mode)
+    explicit Peer(const char *mode, const QString &file = QString())
     {
-        m_process.start(QStringLiteral(LEXORVIA_X11PEER), {QLatin1String(mode)});
+        QStringList arguments{QLatin1String(mode)};
+        if (!file.isEmpty())
+            arguments << file;
+        m_process.start(QStringLiteral(LEXORVIA_X11PEER), arguments);
         m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
     }
     ~Peer() { end(); }
     bool ready() const { return m_ready; }
+    // Lets a held-clipboard peer send the rest of its text.
+    void release()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(5000);
+    }
     void end()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -112,6 +124,7 @@ private slots:
     void fixedSizeWindowsCannotBeMaximized();
     void clipboardThatDoesNotAnswer_data();
     void clipboardThatDoesNotAnswer();
+    void largeClipboardOfAnotherProgram();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -375,6 +388,7 @@ void TestDesktop::clipboardThatDoesNotAnswer_data()
     QTest::addColumn<int>("tag");
     QTest::newRow("Paste into the source pane") << QByteArray("btnPaste") << 0;
     QTest::newRow("Paste into the result pane") << QByteArray("btnPaste2") << 1;
+    QTest::newRow("Ctrl+V in the source pane") << QByteArray("Ctrl+V") << 0;
 }
 
 // A program owns the clipboard and never answers: Paste leaves the pane as it
@@ -389,7 +403,10 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QVERIFY(silent.ready());
     QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 
-    m_main->click(button.constData());
+    if (button == "Ctrl+V")
+        QTest::keyClick(m_main->pane(0), Qt::Key_V, Qt::ControlModifier);
+    else
+        m_main->click(button.constData());
     // Said within the second the owner has, not after the toolkit's waits.
     QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 2000);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
@@ -405,6 +422,54 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QTest::qWait(1500);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
     QCOMPARE(m_main->errors, QStringList());
+}
+
+// Another program's large clipboard comes over the display in pieces; it is
+// read without holding the window (here the owner holds back all but the
+// first piece until told), pasted whole, undone in one step, and a key typed
+// meanwhile goes after it.
+void TestDesktop::largeClipboardOfAnotherProgram()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QTextEdit *pane = m_main->pane(0);
+    window.SetPaneText(0, "head ");
+    pane->setFocus();
+    pane->moveCursor(QTextCursor::End);
+    // Over three pieces, with letters of two and three bytes in UTF-8 cut
+    // where a piece ends.
+    QString text;
+    while (text.size() < 1'500'000)
+        text += QString::fromUtf8("Ti\u1EBFng Vi\u1EC7t \u00E0 \u0111\u00E2y %1\n").arg(text.size());
+    text += "end";
+    QVERIFY(writeBytes(m_main->path("clipboard.txt"), text.toUtf8()));
+    Peer owner("held-clipboard", m_main->path("clipboard.txt"));
+    QVERIFY(owner.ready());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    // The key has returned while the owner holds the rest back, and the
+    // event loop goes on.
+    QVERIFY(PasteGoingIn(*pane->document()));
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(PasteGoingIn(*pane->document()));
+    QCOMPARE(pane->document()->toPlainText(), QStringLiteral("head "));
+
+    owner.release();
+    const QString pasted = QString(text).replace(u'\n', QLatin1String("\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), "head " + pasted, 20000);
+    QCOMPARE(m_main->errors, QStringList());
+    pane->undo();
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("head"));
+    pane->redo();
+    QCOMPARE(window.GetPaneText(0), "head " + pasted);
+
+    // A key typed while the text is read goes after it.
+    pane->moveCursor(QTextCursor::End);
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Z);
+    QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), "head " + pasted + pasted + "z", 20000);
 }
 
 int main(int argc, char **argv)
