@@ -6,11 +6,13 @@
 #include "platform/ErrorDisplay.h"
 
 #include <QBasicTimer>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <memory>
@@ -193,7 +195,10 @@ public:
             m_reading = false;
             if (!answered) {
                 drop();
-                ErrorDisplay::show(QString::fromLatin1(ClipboardAnswer::NotAnswering));
+                // Said from the event loop: the read may have ended inside a
+                // reader of the pane, which waited for it.
+                QTimer::singleShot(0, qApp,
+                                   [] { ErrorDisplay::show(QString::fromLatin1(ClipboardAnswer::NotAnswering)); });
             } else if (text.isEmpty() || !m_pane) {
                 drop();
             } else {
