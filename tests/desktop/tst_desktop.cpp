@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -154,11 +155,32 @@ TfrmMain &TestDesktop::startActive(const QByteArray &settings)
     TfrmMain &window = m_main->start(settings);
     window.activateWindow();
     // The window manager has taken the window in (it lists what it allows on
-    // the window once it has) and the window has the focus: a window taken in
-    // later (a window manager still starting on a busy machine) is activated
-    // again then, as if the user came back to it, and pastes.
-    if (!QTest::qWaitFor([&] { return window.isActiveWindow() && !allowedActions(&window).isEmpty(); }, 20000))
-        qFatal("the main window was not taken in by the window manager or did not get the focus");
+    // the window once it has) and the window has the focus. A window manager
+    // still starting on a busy machine may take a window in later (which then
+    // is activated again, as if the user came back to it, and pastes), or
+    // pass over a window mapped meanwhile, or leave it without the focus: such
+    // a window is shown again, and asks for the focus again, until it is in.
+    QElapsedTimer shownFor;
+    shownFor.start();
+    bool in = false;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            in = !allowedActions(&window).isEmpty();
+            if (in && window.isActiveWindow())
+                return true;
+            if (shownFor.elapsed() > 3000) {
+                if (!in) {
+                    window.hide();
+                    window.show();
+                }
+                window.activateWindow();
+                shownFor.restart();
+            }
+            return false;
+        },
+        60000);
+    if (!ready)
+        qFatal("the main window %s", in ? "did not get the focus" : "was not taken in by the window manager");
     QTest::qWait(FocusSettleMs);
     return window;
 }
