@@ -10,13 +10,17 @@
 // and texts of many lines: reply-lines (400,000 line breaks), open-lines
 // and paste-lines (a 1 MB file of 500,000 one-letter lines), set-lines (a
 // result of 1,000,000 lines), paste-prose (50 MB of sentences, two to a
-// line) and paste-paragraph (50 MB of sentences in one paragraph).
+// line) and paste-paragraph (50 MB of sentences in one paragraph); paste-marks
+// (2,000,000 combining marks, U+0300 to U+031B, with no letter); paste-owner
+// (the 50 MB of paste-prose on the clipboard of another program, the X11
+// owner of the desktop tests, pasted with Ctrl+V; needs an X display).
 //
 // prints the time from the command until the pane shows the whole text laid
 // out (or as much as the panes show of a text taller than that, see
 // MaxShownHeight, and how many lines they do not show), the longest time the
-// event loop was held meanwhile, the peak resident memory, the number of
-// blocks the pane holds, and whether the pane gives back exactly the text.
+// event loop was held meanwhile and in the two seconds after (the caret
+// blinking in the pane), the peak resident memory, the number of blocks the
+// pane holds, and whether the pane gives back exactly the text.
 //
 //   bench_longruns blocks
 //
@@ -36,6 +40,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -132,7 +138,8 @@ int main(int argc, char **argv)
     if (argc != 2) {
         std::fprintf(stderr,
                      "usage: %s reply-x|reply-ab|reply-words|reply-lines|set-words|set-source-words|set-lines|open-ab"
-                     "|open-lines|autopaste-x|paste-x|paste-words|paste-lines|paste-prose|paste-paragraph|blocks\n",
+                     "|open-lines|autopaste-x|paste-x|paste-words|paste-lines|paste-prose|paste-paragraph|paste-marks"
+                     "|paste-owner|blocks\n",
                      argv[0]);
         return 2;
     }
@@ -156,6 +163,7 @@ int main(int argc, char **argv)
 
     QString text;
     QTextEdit *pane = result;
+    QProcess owner; // another program that owns the clipboard
     std::function<void()> command;
     const QString oneLetterLines = bench::filled(QStringLiteral("a\n"), 1000000);
     if (which.startsWith("reply-")) {
@@ -198,16 +206,45 @@ int main(int argc, char **argv)
             text = oneLetterLines;
         else if (which == "paste-paragraph")
             text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 50000000);
-        else if (which == "paste-prose")
+        else if (which == "paste-prose" || which == "paste-owner")
             text = bench::filled(QStringLiteral("The quick brown fox jumps over the lazy dog. A wizard's job is to "
                                                 "vex chumps quickly in fog.\n"),
                                  50000000);
+        else if (which == "paste-marks")
+            for (char16_t c = 0x0300; text.size() < 2000000; c = c == 0x031B ? 0x0300 : c + 1)
+                text += QChar(c);
         else
             text = QString(300000, u'x');
-        QGuiApplication::clipboard()->setText(text);
         pane = source;
+        if (which == "paste-owner") {
+#ifdef LEXORVIA_X11PEER
+            const QString path = dir.filePath(QStringLiteral("clipboard.txt"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.size())
+                return 1;
+            file.close();
+            owner.start(QStringLiteral(LEXORVIA_X11PEER), {QStringLiteral("clipboard"), path});
+            if (!owner.waitForReadyRead(10000) || owner.readLine().trimmed() != "ready") {
+                std::fprintf(stderr, "the clipboard's owner did not start (needs an X display)\n");
+                return 1;
+            }
+            while (QGuiApplication::clipboard()->ownsClipboard())
+                QCoreApplication::processEvents();
+#else
+            std::fprintf(stderr, "built without the desktop tests' clipboard owner\n");
+            return 2;
+#endif
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+        }
         if (which == "autopaste-x")
             command = [&window] { window.PasteFromClipboard(0, true); };
+        else if (which == "paste-owner")
+            command = [source] {
+                source->setFocus();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+                QCoreApplication::sendEvent(source, &press);
+            };
         else
             command = [source] {
                 source->setFocus();
@@ -234,6 +271,8 @@ int main(int argc, char **argv)
         lastTick = now;
     });
     double shown = -1, stableSince = -1;
+    qint64 longestBefore = 0; // the longest hold until shown, and when it ended
+    double longestBeforeAt = 0;
     QSizeF lastSize;
     int steady = 0;
     QTimer watch;
@@ -251,7 +290,12 @@ int main(int argc, char **argv)
         lastSize = size;
         if (++steady == 4 && shown < 0) {
             shown = stableSince;
-            QCoreApplication::quit();
+            // The holds from now on are the caret's, blinking in the pane.
+            longestBefore = longest;
+            longestBeforeAt = longestAt;
+            longest = 0;
+            pane->setFocus();
+            QTimer::singleShot(2000, [] { QCoreApplication::quit(); });
         }
     });
     clock.start();
@@ -272,10 +316,11 @@ int main(int argc, char **argv)
     double now = 0, peak = 0;
     residentMiB(now, peak);
     std::printf("%-12s %8lld chars  shown after %8.0f ms  event loop held at most %7.0f ms (until %.0f ms; the "
-                "command %.0f ms)  peak RSS %6.1f MiB  wrap %s  %5d blocks  %lld lines not shown  text %s\n",
-                which.constData(), static_cast<long long>(text.size()), shown, double(longest) / 1e6, longestAt,
-                commandMs, peak, pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word",
-                pane->document()->blockCount(), static_cast<long long>(linesNotShown(pane)),
-                exact ? "exact" : "CHANGED");
+                "command %.0f ms), then %5.0f ms  peak RSS %6.1f MiB  wrap %s  %5d blocks  %lld lines not shown  "
+                "text %s\n",
+                which.constData(), static_cast<long long>(text.size()), shown, double(longestBefore) / 1e6,
+                longestBeforeAt, commandMs, double(longest) / 1e6, peak,
+                pane->wordWrapMode() == QTextOption::WrapAnywhere ? "anywhere" : "word", pane->document()->blockCount(),
+                static_cast<long long>(linesNotShown(pane)), exact ? "exact" : "CHANGED");
     return exact ? 0 : 1;
 }

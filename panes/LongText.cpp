@@ -204,14 +204,15 @@ bool HasManyLines(QStringView text)
     return breaks >= ManyLines;
 }
 
-QString GroupManyLines(QString text, bool partOfMany)
+QString GroupManyLines(QString text, bool partOfMany, int linesBefore, int linesAfter)
 {
     if (!partOfMany && !HasManyLines(text))
         return text; // at most ManyLines lines
     const qsizetype n = text.size();
     QChar *c = text.data();
     qsizetype groupStart = 0;
-    int lines = 1;
+    qsizetype lastBreak = -1;
+    int lines = linesBefore;
     for (qsizetype i = 0; i < n; ++i) {
         if (c[i] != QChar::LineSeparator && c[i] != QChar::ParagraphSeparator)
             continue;
@@ -223,7 +224,12 @@ QString GroupManyLines(QString text, bool partOfMany)
             c[i] = QChar::LineSeparator;
             ++lines;
         }
+        lastBreak = i;
     }
+    // The last group and the lines after it would be too many: the last
+    // group ends at the last line break, the last line alone joining them.
+    if (lastBreak >= 0 && lines + linesAfter - 1 > MaxLinesPerBlock)
+        c[lastBreak] = QChar::ParagraphSeparator;
     return text;
 }
 
@@ -447,10 +453,86 @@ bool ContinuesParagraph(const QTextBlock &block)
     return block.blockFormat().boolProperty(ContinuesParagraphProperty);
 }
 
+namespace {
+
+// Whether the character may belong to the cluster of the one before it (a
+// combining mark, a joiner or other format character, a Hangul jamo or
+// syllable, a spacing vowel written as a letter, a consonant after a mark,
+// and anything outside the Basic Multilingual Plane): where such characters
+// do not come in a long run, no cluster is long.
+bool mayContinueCluster(char16_t c, char16_t before)
+{
+    if (QChar::isSurrogate(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    case QChar::Letter_Other:
+        return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF)
+               || c == 0x0D4E || c == 0x0E33 || c == 0x0EB3 || QChar::isMark(before);
+    default:
+        return false;
+    }
+}
+
+// Whether the text may hold a cluster (a character with what attaches to it,
+// as the layout keeps it on one line) longer than MaxUnbrokenRun.
+bool mayHoldLongCluster(QStringView text)
+{
+    qsizetype run = 0;
+    char16_t before = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        run = mayContinueCluster(c, before) ? run + 1 : 0;
+        if (run >= MaxUnbrokenRun)
+            return true;
+        before = c;
+    }
+    return false;
+}
+
+// Adds, in order, cuts that leave no cluster of text[from, to) longer than
+// MaxUnbrokenRun: such a cluster (combining marks without a letter, or more of
+// them than any letter has) is cut between two of its characters, never inside
+// a surrogate pair. The layout can end a line only between two clusters, so a
+// longer one would make one line of its whole length, which every repaint of
+// that line shapes again.
+void cutLongClusters(QStringView text, qsizetype from, qsizetype to, QList<qsizetype> &cuts)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data() + from, to - from);
+    qsizetype previous = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next >= 0; next = graphemes.toNextBoundary()) {
+        const bool cutUp = next - previous > MaxUnbrokenRun;
+        // The pieces are blocks of their own, the text on either side not
+        // joining a line of them (where no line break would show as an empty
+        // line).
+        if (cutUp && previous > 0 && text[from + previous - 1] != QChar::LineSeparator)
+            cuts << from + previous;
+        for (qsizetype at = previous + MaxUnbrokenRun; cutUp && at < next; at = previous + MaxUnbrokenRun) {
+            qsizetype cut = at;
+            if (text[from + cut - 1].isHighSurrogate() && text[from + cut].isLowSurrogate())
+                --cut;
+            cuts << from + cut;
+            previous = cut;
+        }
+        if (cutUp && next < to - from && text[from + next] != QChar::LineSeparator)
+            cuts << from + next;
+        previous = next;
+    }
+}
+
+} // namespace
+
 QList<qsizetype> BlockCuts(QStringView text)
 {
     QList<qsizetype> cuts;
-    if (text.size() <= MaxBlockLength)
+    if (text.size() <= MaxUnbrokenRun)
+        return cuts;
+    const bool longClusters = mayHoldLongCluster(text);
+    if (text.size() <= MaxBlockLength && !longClusters)
         return cuts;
     // Each chunk's character boundaries are found in the chunk alone (it starts
     // at a boundary, and a little of what follows it is seen), not in the whole
@@ -480,19 +562,22 @@ QList<qsizetype> BlockCuts(QStringView text)
             if (text[at] != QChar::LineSeparator && text[at - 1] != QChar::LineSeparator && cuttable(at))
                 cut = at;
         }
-        if (cut < 0) {
-            // One character with more combining marks than a chunk holds:
-            // the chunk ends after it.
-            QTextBoundaryFinder rest(QTextBoundaryFinder::Grapheme, text.data() + start, text.size() - start);
-            rest.setPosition(limit - start);
-            const qsizetype next = rest.toNextBoundary();
-            if (next < 0 || start + next >= text.size())
-                break;
-            cut = start + next;
+        // A cluster longer than a line may be reaches over the limit: it is
+        // cut there (see cutLongClusters).
+        if (cut <= limit - MaxUnbrokenRun) {
+            bool boundaryNear = false;
+            for (qsizetype at = limit; at > limit - MaxUnbrokenRun && !boundaryNear; --at)
+                boundaryNear = cuttable(at);
+            if (!boundaryNear || cut < 0)
+                cut = text[limit - 1].isHighSurrogate() && text[limit].isLowSurrogate() ? limit - 1 : limit;
         }
+        if (longClusters)
+            cutLongClusters(text, start, cut, cuts);
         cuts << cut;
         start = cut;
     }
+    if (longClusters)
+        cutLongClusters(text, start, text.size(), cuts);
     return cuts;
 }
 
@@ -501,11 +586,11 @@ void SplitLongBlocks(QTextDocument *document, int from, int to)
     QTextBlock block = document->findBlock(qMax(0, from));
     while (block.isValid() && block.position() <= to) {
         const int length = block.length() - 1;
-        if (length <= MaxBlockLength) {
+        const QList<qsizetype> cuts = length > MaxUnbrokenRun ? BlockCuts(block.text()) : QList<qsizetype>();
+        if (cuts.isEmpty()) {
             block = block.next();
             continue;
         }
-        const QList<qsizetype> cuts = BlockCuts(block.text());
         QTextBlockFormat format = block.blockFormat();
         format.setProperty(ContinuesParagraphProperty, true);
         const int base = block.position();

@@ -23,7 +23,10 @@ class QTextEdit;
 // within a block may make it longer. A block is cut after a blank where the chunk has one in its second
 // half, else between two characters (never inside a surrogate pair nor
 // between a letter and its combining marks), so the display of a split
-// paragraph differs at most by a line that ends early.
+// paragraph differs at most by a line that ends early. The one exception is a
+// cluster longer than MaxUnbrokenRun (combining marks with no letter, or more
+// of them than any writing has): the layout keeps a cluster on one line, so
+// such a run is cut into blocks of at most that length, wherever its text is.
 inline constexpr int ContinuesParagraphProperty = QTextFormat::UserProperty + 3;
 inline constexpr qsizetype MaxBlockLength = 8192;
 
@@ -53,8 +56,10 @@ inline constexpr int MaxLinesPerBlock = 1024;
 // of a large paste), else as it is. Lines end at U+2028 and U+2029; in the
 // result, a line separator ends a line inside a group and a paragraph
 // separator a group. A group also ends once it has MaxBlockLength / 2
-// characters.
-QString GroupManyLines(QString text, bool partOfMany = false);
+// characters. The text's first line joins a block that has linesBefore lines
+// up to where it goes in, and its last line one that has linesAfter lines
+// from there on: no group, with those, has more than MaxLinesPerBlock lines.
+QString GroupManyLines(QString text, bool partOfMany = false, int linesBefore = 1, int linesAfter = 1);
 
 // Whether the text has more than ManyLines lines (line breaks as SplitLines
 // takes them); it looks no further than that.
@@ -130,13 +135,16 @@ private:
 bool ContinuesParagraph(const QTextBlock &block);
 
 // Splits every block that holds a character in [from, to] and is longer than
-// MaxBlockLength into continued blocks (see above). The text stays the same.
+// MaxBlockLength, or holds a cluster longer than MaxUnbrokenRun, into
+// continued blocks (see above). The text stays the same.
 // Call it inside the edit block of the change that made the blocks long, so
 // that the layout and the undo history see one change.
 void SplitLongBlocks(QTextDocument *document, int from, int to);
 
 // The positions at which a paragraph of this text is cut into blocks of at
-// most MaxBlockLength characters (empty when it is not longer); ascending.
+// most MaxBlockLength characters, and its clusters longer than MaxUnbrokenRun
+// into pieces of at most that length (empty when there is nothing to cut);
+// ascending.
 QList<qsizetype> BlockCuts(QStringView text);
 
 // The longest stretch of text without a place where a line may break that a

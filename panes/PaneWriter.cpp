@@ -2,14 +2,20 @@
 
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
+#include "platform/ClipboardAnswer.h"
+#include "platform/ErrorDisplay.h"
 
 #include <QBasicTimer>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -17,8 +23,21 @@ void WriteIntoPane(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
 {
     if (!write.pasteStep)
         CompletePaste(*pane->document());
-    const QString text = GroupManyLines(WithoutFrameMarks(std::move(write.text)), write.partOfManyLines);
     QTextDocument *document = pane->document();
+    // The lines of the text join those of the block on either side of where
+    // it goes in (unless it starts a paragraph or replaces everything).
+    int linesBefore = 1;
+    int linesAfter = 1;
+    if (!write.wholeContent && !(write.newParagraph && !document->isEmpty())) {
+        const QTextBlock first = document->findBlock(cursor.selectionStart());
+        const QTextBlock last = document->findBlock(cursor.selectionEnd());
+        linesBefore += int(
+            QStringView(first.text()).first(cursor.selectionStart() - first.position()).count(QChar::LineSeparator));
+        linesAfter +=
+            int(QStringView(last.text()).sliced(cursor.selectionEnd() - last.position()).count(QChar::LineSeparator));
+    }
+    const QString text =
+        GroupManyLines(WithoutFrameMarks(std::move(write.text)), write.partOfManyLines, linesBefore, linesAfter);
     const int end = document->characterCount() - 1;
     const bool caretAtEnd = pane->textCursor().position() == end;
     const bool wasEmpty = document->isEmpty();
@@ -158,13 +177,38 @@ qsizetype stepEnd(QStringView text, qsizetype from)
 class PendingPaste : public QObject
 {
 public:
-    // The text up to done is in the document already; at stands after it.
-    PendingPaste(QTextEdit *pane, QString text, qsizetype done, const QTextCursor &at, bool manyLines)
-        : QObject(pane->document()), m_pane(pane), m_text(std::move(text)), m_done(done), m_at(at),
-          m_manyLines(manyLines)
+    // The text goes in at the cursor, replacing its selection; the first step
+    // goes in at once.
+    PendingPaste(QTextEdit *pane, QString text, const QTextCursor &at)
+        : QObject(pane->document()), m_pane(pane), m_at(at)
     {
         setObjectName(name());
-        m_timer.start(0, this);
+        start(std::move(text));
+    }
+
+    // The clipboard's text goes in at the cursor once it is read.
+    PendingPaste(QTextEdit *pane, const QTextCursor &at) : QObject(pane->document()), m_pane(pane), m_at(at)
+    {
+        setObjectName(name());
+        m_reading = true;
+        m_read = ClipboardAnswer::readText(this, [this](bool answered, const QString &text) {
+            m_reading = false;
+            if (!answered) {
+                drop();
+                // Said from the event loop: the read may have ended inside a
+                // reader of the pane, which waited for it.
+                QTimer::singleShot(0, qApp,
+                                   [] { ErrorDisplay::show(QString::fromLatin1(ClipboardAnswer::NotAnswering)); });
+            } else if (text.isEmpty() || !m_pane) {
+                drop();
+            } else {
+                start(text);
+                // A text laid out at once shows where the caret went (a large
+                // one scrolls there once laid out, see CaretPolicy::FollowText).
+                if (m_pane && text.size() < LazyLayoutLength)
+                    m_pane->ensureCursorVisible();
+            }
+        });
     }
 
     static QString name() { return QStringLiteral("PendingPaste"); }
@@ -174,10 +218,15 @@ public:
         return static_cast<PendingPaste *>(document.findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
     }
 
-    // Puts the rest in at once.
+    // Puts the rest in at once (the clipboard read first). From within a
+    // step, once the step's text is in (a reader woken by the document's
+    // change signals), the rest follows it there, so that the reader reads
+    // the whole text.
     void complete()
     {
-        if (!m_writing)
+        if (m_reading && m_read)
+            m_read->finish(); // which ends the read, one way or the other
+        if (!m_writing || (m_pane && m_pane->document()->characterCount() != m_lengthBefore))
             putIn(m_text.size());
     }
 
@@ -192,36 +241,57 @@ protected:
     }
 
 private:
-    void putIn(qsizetype end)
+    void start(QString text)
     {
+        m_text = std::move(text);
+        // The steps of a text of many lines group their lines as the whole
+        // text would have them grouped.
+        m_manyLines = HasManyLines(m_text);
+        m_timer.start(0, this);
+        putIn(stepEnd(m_text, 0), CaretPolicy::FollowText);
+    }
+
+    // Ends the paste with nothing put in.
+    void drop()
+    {
+        m_timer.stop();
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    void putIn(qsizetype end, CaretPolicy caret = CaretPolicy::Leave)
+    {
+        if (m_done == m_text.size())
+            return;
         PaneWrite write;
+        write.caret = caret;
         write.text = pastedParagraphs(QStringView(m_text).mid(m_done, end - m_done));
-        write.pasteStep = true;
+        // The first step is a write of its own, the later ones join it.
+        write.pasteStep = m_done > 0;
         write.partOfManyLines = m_manyLines;
         m_done = end;
         const bool last = m_done == m_text.size();
-        if (last) {
-            // Done once this step is in: nothing is to wait for it any more.
-            m_timer.stop();
-            setObjectName(QString());
-            deleteLater();
-        }
+        if (last)
+            drop(); // done once this step is in: nothing is to wait for it any more
         if (!m_pane)
             return;
-        m_writing = true;
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        const QScopedValueRollback<int> lengthBefore(m_lengthBefore, m_pane->document()->characterCount());
         // The cursor stands where the step goes in and moves after it, with
         // the text inserted there.
         WriteIntoPane(m_pane, m_at, std::move(write));
-        m_writing = false;
     }
 
     QPointer<QTextEdit> m_pane;
     QString m_text;
-    qsizetype m_done; // characters of m_text in the document
+    qsizetype m_done = 0; // characters of m_text in the document
     QTextCursor m_at;
     QBasicTimer m_timer;
-    bool m_manyLines;
+    bool m_manyLines = false;
     bool m_writing = false;
+    bool m_reading = false; // the text is still being read from the clipboard
+    std::shared_ptr<ClipboardAnswer::TextRead> m_read;
+    int m_lengthBefore = 0; // of the document, before the step being written
 };
 
 } // namespace
@@ -229,18 +299,22 @@ private:
 void PasteIntoPane(QTextEdit *pane, const QString &text)
 {
     CompletePaste(*pane->document());
-    const qsizetype first = stepEnd(text, 0);
-    // The steps of a text of many lines group their lines as the whole text
-    // would have them grouped.
-    const bool manyLines = first < text.size() && HasManyLines(text);
-    PaneWrite write;
-    write.text = pastedParagraphs(QStringView(text).first(first));
-    write.partOfManyLines = manyLines;
-    write.caret = CaretPolicy::FollowText;
-    QTextCursor at = pane->textCursor();
-    WriteIntoPane(pane, at, std::move(write));
-    if (first < text.size())
-        new PendingPaste(pane, text, first, at, manyLines);
+    if (text.size() <= PasteStepLength) {
+        PaneWrite write;
+        write.text = pastedParagraphs(text);
+        write.caret = CaretPolicy::FollowText;
+        WriteIntoPane(pane, pane->textCursor(), std::move(write));
+        return;
+    }
+    // The paste is going in from its first step on, so that whatever its
+    // writes wake acts on the whole of it.
+    new PendingPaste(pane, text, pane->textCursor());
+}
+
+void PasteClipboardIntoPane(QTextEdit *pane)
+{
+    CompletePaste(*pane->document());
+    new PendingPaste(pane, pane->textCursor());
 }
 
 void CompletePaste(const QTextDocument &document)

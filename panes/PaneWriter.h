@@ -80,8 +80,17 @@ inline constexpr qsizetype PasteStepLength = 1 << 19;
 // than PasteStepLength goes in in steps, as above.
 void PasteIntoPane(QTextEdit *pane, const QString &text);
 
+// Pastes the clipboard's text at the pane's cursor as PasteIntoPane does,
+// replacing its selection, once it is read: another program's large text is
+// read without holding the window (ClipboardAnswer::readText). The paste is
+// going in from this call on (PasteGoingIn), and whatever would come between
+// (CompletePaste) waits for the text first. A clipboard whose owner does not
+// answer pastes nothing and says so; one without text pastes nothing.
+void PasteClipboardIntoPane(QTextEdit *pane);
+
 // Puts the rest of a paste still going into the document in at once; does
-// nothing when none is (or from within one of its steps).
+// nothing when none is (or from within one of its steps before its text is
+// in).
 void CompletePaste(const QTextDocument &document);
 
 // Whether a paste is still going into the document in steps.

@@ -108,6 +108,12 @@ void TRichViewEdit::keyPressEvent(QKeyEvent *event)
     // A key acts on the whole of a paste, where the caret belongs.
     CompletePaste(*document());
     placePendingCaret(true);
+    if (event == QKeySequence::Paste && !isReadOnly()) {
+        // Another program's clipboard is read without holding the window.
+        PasteClipboardIntoPane(this);
+        event->accept();
+        return;
+    }
     if (isReadOnly() || textCursor().hasSelection()) {
         QTextEdit::keyPressEvent(event);
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/Seam.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,16 +16,26 @@ Seam<FileDialog::Answer> &seam()
 
 } // namespace
 
-FileDialog::FileDialog(Mode mode, const QStringList &filters, const QString &defaultSuffix)
-    : m_mode(mode), m_filters(filters), m_defaultSuffix(defaultSuffix)
+FileDialog::FileDialog(Mode mode, const QStringList &filters, const QString &defaultSuffix, Folder folder)
+    : m_mode(mode), m_filters(filters), m_defaultSuffix(defaultSuffix),
+      m_folder(folder ? std::move(folder) : std::make_shared<QString>())
 {}
+
+QString FileDialog::folder() const
+{
+    return m_folder->isEmpty() ? QDir::currentPath() : *m_folder;
+}
 
 FileDialog::~FileDialog() = default;
 
 QString FileDialog::exec(QWidget *parent)
 {
-    if (const Answer &answer = seam().get())
-        return answer(*this);
+    if (const Answer &answer = seam().get()) {
+        const QString chosen = answer(*this);
+        if (!chosen.isEmpty())
+            *m_folder = QFileInfo(chosen).absolutePath();
+        return chosen;
+    }
     // A dialog for each use, so that nothing of the last one outlives it: its
     // name field's completion list would still come up once the folder's
     // names were read, over the window and holding the keyboard. The folder
@@ -35,19 +46,25 @@ QString FileDialog::exec(QWidget *parent)
     dialog.setFileMode(m_mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(m_filters);
     dialog.setDefaultSuffix(m_defaultSuffix);
-    if (!m_folder.isEmpty())
-        dialog.setDirectory(m_folder);
+    // Set also for the first use: left unset, the dialog would open in the
+    // folder some other file dialog of the program last showed.
+    dialog.setDirectory(folder());
     if (!m_filter.isEmpty())
         dialog.selectNameFilter(m_filter);
     if (m_mode == Mode::Save && !m_name.isEmpty())
         dialog.selectFile(m_name);
     const int result = dialog.exec();
-    m_folder = dialog.directory().absolutePath();
     m_filter = dialog.selectedNameFilter();
     const QStringList chosen = dialog.selectedFiles();
-    if (result != QDialog::Accepted || chosen.isEmpty())
+    // The folder of the file chosen (a name typed with its folder leaves the
+    // dialog's own where it was), else the one the user went to.
+    if (result != QDialog::Accepted || chosen.isEmpty()) {
+        *m_folder = dialog.directory().absolutePath();
         return QString();
-    m_name = QFileInfo(chosen.first()).fileName();
+    }
+    const QFileInfo file(chosen.first());
+    *m_folder = file.absolutePath();
+    m_name = file.fileName();
     return chosen.first();
 }
 

@@ -56,9 +56,6 @@ bool DesktopIconTheme()
     return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
 }
 
-// What Paste says when the clipboard's owner does not answer.
-constexpr char ClipboardNotAnswering[] = "The clipboard did not answer.";
-
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
 
@@ -280,13 +277,15 @@ void TfrmMain::createMenus()
 void TfrmMain::createFileDialogs()
 {
     // Text files of other names (notes.md, a log) are opened through "All files".
+    // Open and Save open in the folder either of them last used.
+    const FileDialog::Folder folder = std::make_shared<QString>();
     dgOpen = std::make_unique<FileDialog>(
         FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)"), QStringLiteral("All files (*)")},
-        QStringLiteral("txt"));
+        QStringLiteral("txt"), folder);
     dgSave = std::make_unique<FileDialog>(
         FileDialog::Mode::Save,
         QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},
-        QStringLiteral("txt"));
+        QStringLiteral("txt"), folder);
 }
 
 void TfrmMain::createShortcuts()
@@ -610,14 +609,13 @@ void TfrmMain::PasteFromClipboard(int tag, bool automatic)
     // A clipboard whose owner does not answer is not an empty one: the pane
     // keeps its text. The explicit command says so; the automatic paste
     // leaves the pane quietly, as it does for a clipboard without text.
-    ClipboardAnswer::whenReadable(this, [this, tag, automatic](bool answered) {
+    ClipboardAnswer::readText(this, [this, tag, automatic](bool answered, const QString &text) {
         ErrorDisplay::run([&] {
             if (!answered) {
                 if (automatic)
                     return;
-                throw AppError(QString::fromLatin1(ClipboardNotAnswering));
+                throw AppError(QString::fromLatin1(ClipboardAnswer::NotAnswering));
             }
-            const QString text = ReadClipboardText();
             if (tag == 0) {
                 if (!automatic || (!text.isEmpty() && text != m_lastResultText))
                     SetPaneText(0, text);

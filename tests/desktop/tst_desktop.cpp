@@ -3,6 +3,7 @@
 // the focus and give it back, the clipboard has owners in other programs, and
 // the window manager decides which buttons a title bar offers.
 
+#include "panes/PaneWriter.h"
 #include "platform/Application.h"
 #include "platform/MessageBoxes.h"
 #include "support/MainWindowFixture.h"
@@ -10,11 +11,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -60,13 +66,22 @@ bool typeOnKeyboard(const QStringList &xdotoolArguments)
 class Peer
 {
 public:
-    explicit Peer(const char *mode)
+    explicit Peer(const char *mode, const QString &file = QString())
     {
-        m_process.start(QStringLiteral(LEXORVIA_X11PEER), {QLatin1String(mode)});
+        QStringList arguments{QLatin1String(mode)};
+        if (!file.isEmpty())
+            arguments << file;
+        m_process.start(QStringLiteral(LEXORVIA_X11PEER), arguments);
         m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
     }
     ~Peer() { end(); }
     bool ready() const { return m_ready; }
+    // Lets a held-clipboard peer send the rest of its text.
+    void release()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(5000);
+    }
     void end()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -105,10 +120,12 @@ private slots:
     void ownWindowsLeaveTheSourcePane();
     void comingBackFromAnotherProgramPastes();
     void openDialogLeavesNothingBehind();
+    void fileDialogsOpenInTheFolderLastUsed();
     void fixedSizeWindowsCannotBeMaximized_data();
     void fixedSizeWindowsCannotBeMaximized();
     void clipboardThatDoesNotAnswer_data();
     void clipboardThatDoesNotAnswer();
+    void largeClipboardOfAnotherProgram();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -137,8 +154,33 @@ TfrmMain &TestDesktop::startActive(const QByteArray &settings)
 {
     TfrmMain &window = m_main->start(settings);
     window.activateWindow();
-    if (!QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000))
-        qFatal("the main window did not get the focus");
+    // The window manager has taken the window in (it lists what it allows on
+    // the window once it has) and the window has the focus. A window manager
+    // still starting on a busy machine may take a window in later (which then
+    // is activated again, as if the user came back to it, and pastes), or
+    // pass over a window mapped meanwhile, or leave it without the focus: such
+    // a window is shown again, and asks for the focus again, until it is in.
+    QElapsedTimer shownFor;
+    shownFor.start();
+    bool in = false;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            in = !allowedActions(&window).isEmpty();
+            if (in && window.isActiveWindow())
+                return true;
+            if (shownFor.elapsed() > 3000) {
+                if (!in) {
+                    window.hide();
+                    window.show();
+                }
+                window.activateWindow();
+                shownFor.restart();
+            }
+            return false;
+        },
+        60000);
+    if (!ready)
+        qFatal("the main window %s", in ? "did not get the focus" : "was not taken in by the window manager");
     QTest::qWait(FocusSettleMs);
     return window;
 }
@@ -281,6 +323,45 @@ void TestDesktop::openDialogLeavesNothingBehind()
     QCOMPARE(m_main->boxes, (QList<QPair<QString, int>>{}));
 }
 
+// Open and Save open in the folder either of them last used in this window,
+// the first of them in the working folder.
+void TestDesktop::fileDialogsOpenInTheFolderLastUsed()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QVERIFY(QDir().mkpath(m_main->path("one")) && QDir().mkpath(m_main->path("two")));
+    QVERIFY(writeBytes(m_main->path("one/a.txt"), "from one"));
+    window.SetPaneText(0, "to save");
+    QStringList openedIn;
+    // Clicks the button and, in the dialog that comes up, notes its folder and
+    // chooses the file (none: cancels).
+    const auto use = [&](const char *button, const QString &path) {
+        onceOpen([&openedIn, path](QWidget *shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(shown);
+            openedIn << (dialog ? QDir(dialog->directory()).canonicalPath() : QStringLiteral("no file dialog"));
+            if (!dialog || path.isEmpty()) {
+                QTest::keyClick(shown, Qt::Key_Escape);
+                return;
+            }
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const qsizetype before = openedIn.size();
+        QTimer::singleShot(0, [this, button] { m_main->click(button); });
+        // Closed again (where the focus goes next is no matter here).
+        QTRY_VERIFY_WITH_TIMEOUT(openedIn.size() > before && !QApplication::activeModalWidget(), 30000);
+    };
+    const QString one = QDir(m_main->path("one")).canonicalPath();
+    const QString two = QDir(m_main->path("two")).canonicalPath();
+    use("btnOpen", m_main->path("one/a.txt"));
+    use("btnSave", m_main->path("two/b.txt"));
+    QTRY_VERIFY(QFile::exists(m_main->path("two/b.txt")));
+    use("btnOpen", QString());
+    use("btnSave", QString());
+    QCOMPARE(openedIn, (QStringList{QDir::current().canonicalPath(), one, two, two}));
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("to save\r\nfrom one"));
+}
+
 void TestDesktop::fixedSizeWindowsCannotBeMaximized_data()
 {
     QTest::addColumn<QString>("which");
@@ -329,6 +410,7 @@ void TestDesktop::clipboardThatDoesNotAnswer_data()
     QTest::addColumn<int>("tag");
     QTest::newRow("Paste into the source pane") << QByteArray("btnPaste") << 0;
     QTest::newRow("Paste into the result pane") << QByteArray("btnPaste2") << 1;
+    QTest::newRow("Ctrl+V in the source pane") << QByteArray("Ctrl+V") << 0;
 }
 
 // A program owns the clipboard and never answers: Paste leaves the pane as it
@@ -343,8 +425,12 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QVERIFY(silent.ready());
     QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 
-    m_main->click(button.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 15000);
+    if (button == "Ctrl+V")
+        QTest::keyClick(m_main->pane(0), Qt::Key_V, Qt::ControlModifier);
+    else
+        m_main->click(button.constData());
+    // Said within the second the owner has, not after the toolkit's waits.
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->errors, QStringList{"The clipboard did not answer."}, 2000);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
 
     // Coming back from another program with the silent owner still there.
@@ -358,6 +444,54 @@ void TestDesktop::clipboardThatDoesNotAnswer()
     QTest::qWait(1500);
     QCOMPARE(window.GetPaneText(tag), QStringLiteral("typed"));
     QCOMPARE(m_main->errors, QStringList());
+}
+
+// Another program's large clipboard comes over the display in pieces; it is
+// read without holding the window (here the owner holds back all but the
+// first piece until told), pasted whole, undone in one step, and a key typed
+// meanwhile goes after it.
+void TestDesktop::largeClipboardOfAnotherProgram()
+{
+    TfrmMain &window = startActive(QByteArray());
+    QTextEdit *pane = m_main->pane(0);
+    window.SetPaneText(0, "head ");
+    pane->setFocus();
+    pane->moveCursor(QTextCursor::End);
+    // Over three pieces, with letters of two and three bytes in UTF-8 cut
+    // where a piece ends.
+    QString text;
+    while (text.size() < 1'500'000)
+        text += QString::fromUtf8("Ti\u1EBFng Vi\u1EC7t \u00E0 \u0111\u00E2y %1\n").arg(text.size());
+    text += "end";
+    QVERIFY(writeBytes(m_main->path("clipboard.txt"), text.toUtf8()));
+    Peer owner("held-clipboard", m_main->path("clipboard.txt"));
+    QVERIFY(owner.ready());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    // The key has returned while the owner holds the rest back, and the
+    // event loop goes on.
+    QVERIFY(PasteGoingIn(*pane->document()));
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(PasteGoingIn(*pane->document()));
+    QCOMPARE(pane->document()->toPlainText(), QStringLiteral("head "));
+
+    owner.release();
+    const QString pasted = QString(text).replace(u'\n', QLatin1String("\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), "head " + pasted, 20000);
+    QCOMPARE(m_main->errors, QStringList());
+    pane->undo();
+    QCOMPARE(window.GetPaneText(0), QStringLiteral("head"));
+    pane->redo();
+    QCOMPARE(window.GetPaneText(0), "head " + pasted);
+
+    // A key typed while the text is read goes after it.
+    pane->moveCursor(QTextCursor::End);
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Z);
+    QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), "head " + pasted + pasted + "z", 20000);
 }
 
 int main(int argc, char **argv)

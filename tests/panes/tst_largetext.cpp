@@ -443,6 +443,7 @@ void TestLargeText::tallTextsAreShown()
 
 void TestLargeText::largePasteGoesInInSteps_data()
 {
+    QTest::addColumn<QString>("before"); // in the pane, the paste going in after it
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wrapAnywhere");
     const qsizetype step = PasteStepLength;
@@ -450,41 +451,67 @@ void TestLargeText::largePasteGoesInInSteps_data()
     const auto at = [&](qsizetype position, const QString &piece) {
         return words.left(position) + piece + words.mid(position);
     };
+    const QString head = QStringLiteral("head ");
     // Lines of 200 characters: a step holds fewer than ManyLines of them,
     // the whole text many more.
-    QTest::newRow("long lines") << repeated(QString(198, u'w') + "\r\n", 3 * step) << false;
-    QTest::newRow("CR LF at the end of a step") << at(step - 1, QStringLiteral("\r\n")) << false;
+    QTest::newRow("long lines") << head << repeated(QString(198, u'w') + "\r\n", 3 * step) << false;
+    // A step ends inside a group of lines, which the next step's lines join.
+    QTest::newRow("short lines") << head << repeated(QStringLiteral("abcd\r\n"), 3 * step) << false;
+    QTest::newRow("CR LF at the end of a step") << head << at(step - 1, QStringLiteral("\r\n")) << false;
     const QString smiles = repeated(QStringLiteral("\U0001F600"), 3 * step);
-    QTest::newRow("surrogate pairs over the end of a step") << "a" + smiles << false;
+    QTest::newRow("surrogate pairs over the end of a step") << head << "a" + smiles << false;
     // 300 characters on either side of where the first step ends.
-    QTest::newRow("unbroken run over the end of a step") << at(step - 300, QString(600, u'x')) << true;
+    QTest::newRow("unbroken run over the end of a step") << head << at(step - 300, QString(600, u'x')) << true;
+    QTest::newRow("after an unbroken run") << head + QString(600, u'x') << words << true;
 }
 
 // A large paste returns after its first step; the rest goes in over the
 // next events, the text exact at the end and the lines held as for a paste
-// in one go.
+// in one go. No step ends inside a character.
 void TestLargeText::largePasteGoesInInSteps()
 {
+    QFETCH(QString, before);
     QFETCH(QString, text);
     QFETCH(bool, wrapAnywhere);
     TRichViewEdit pane;
     m_style.attach(&pane);
-    FillPane(&pane, QStringLiteral("head "), m_style);
+    FillPane(&pane, before, m_style);
     showFocused(pane);
     pane.moveCursor(QTextCursor::End);
     QGuiApplication::clipboard()->setText(text);
+    QTextDocument &document = *pane.document();
+    // What the document ends with while the paste goes in (it goes in at the
+    // end): never the first half of a surrogate pair.
+    QString halves;
+    const auto look = [&] {
+        const QChar last = document.characterAt(document.characterCount() - 2);
+        if (PasteGoingIn(document) && last.isHighSurrogate())
+            halves += QString::number(document.characterCount()) + ' ';
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, look);
     pane.paste();
-    QVERIFY(PasteGoingIn(*pane.document()));
-    QVERIFY(pane.document()->characterCount() < text.size() / 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(*pane.document()), 60000);
-    const QString expected = TrimPaneEnds("head " + text);
-    QCOMPARE(PaneText(*pane.document()), expected);
+    QVERIFY(PasteGoingIn(document));
+    QVERIFY(document.characterCount() < text.size() / 2);
+    look();
+    watch.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(document), 60000);
+    watch.stop();
+    QCOMPARE(halves, QString());
+    const QString expected = TrimPaneEnds(before + text);
+    QCOMPARE(PaneText(document), expected);
     QCOMPARE(pane.wordWrapMode() == QTextOption::WrapAnywhere, wrapAnywhere);
-    // Lines grouped as for the whole text, not by the steps' own counts.
+    // Lines grouped as for the whole text, not by the steps' own counts, and
+    // no block holds more lines than a group.
     const qsizetype lines = SplitLines(text).size();
     if (lines > ManyLines)
-        QVERIFY2(pane.document()->blockCount() < lines / 4, qPrintable(QString::number(pane.document()->blockCount())));
-    QTRY_COMPARE(pane.textCursor().position(), pane.document()->characterCount() - 1);
+        QVERIFY2(document.blockCount() < lines / 4, qPrintable(QString::number(document.blockCount())));
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        const qsizetype inBlock = 1 + block.text().count(QChar::LineSeparator);
+        QVERIFY2(inBlock <= MaxLinesPerBlock,
+                 qPrintable(QStringLiteral("block %1: %2 lines").arg(block.blockNumber()).arg(inBlock)));
+    }
+    QTRY_COMPARE(pane.textCursor().position(), document.characterCount() - 1);
 }
 
 // Undo takes a large paste back in one step, with the selection it replaced;
@@ -514,7 +541,8 @@ void TestLargeText::largePasteIsOneUndoStep()
 void TestLargeText::pasteIsWholeToWhatComesDuringIt_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what : {"pane text", "selected text", "copy", "saved text", "saved page", "key", "file opened"})
+    for (const char *what :
+         {"pane text", "selected text", "copy", "saved text", "saved page", "key", "file opened", "change signal"})
         QTest::newRow(what) << QString::fromLatin1(what);
 }
 
@@ -532,11 +560,21 @@ void TestLargeText::pasteIsWholeToWhatComesDuringIt()
     const QString pasted = repeated(QStringLiteral("lorem ipsum dolor\r\n"), 3 * PasteStepLength) + "end";
     const QString whole = "head " + pasted;
     QGuiApplication::clipboard()->setText(pasted);
+    // A reader woken by the pane's changes, from within the paste's steps.
+    QStringList reads;
+    if (what == "change signal")
+        QObject::connect(pane.document(), &QTextDocument::contentsChanged, &pane,
+                         [&] { reads << PaneText(*pane.document()); });
     pane.paste();
-    QVERIFY(PasteGoingIn(*pane.document()));
+    QVERIFY(PasteGoingIn(*pane.document()) || what == "change signal");
     QString seen;
     QString expected = whole;
-    if (what == "pane text") {
+    if (what == "change signal") {
+        QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(*pane.document()), 60000);
+        QVERIFY(!reads.isEmpty());
+        reads.removeAll(whole);
+        seen = reads.isEmpty() ? whole : QStringLiteral("%1 reads of a part").arg(reads.size());
+    } else if (what == "pane text") {
         seen = PaneText(*pane.document());
     } else if (what == "selected text") {
         pane.selectAll();

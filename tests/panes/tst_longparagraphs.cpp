@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -110,6 +111,8 @@ private slots:
     void shortParagraphsStayWhole();
     void manyLines_data();
     void manyLines();
+    void longClustersAreCut_data();
+    void longClustersAreCut();
 };
 
 void TestLongParagraphs::cuts_data()
@@ -366,6 +369,66 @@ void TestLongParagraphs::manyLines()
     QCOMPARE(SelectedPaneText(&pane), expected);
     pane.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString(expected).replace(QLatin1String("\r\n"), "\n"));
+}
+
+void TestLongParagraphs::longClustersAreCut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    // The marks U+0300 to U+031B one after another.
+    QString marks;
+    for (char16_t c = 0x0300; marks.size() < 20000; c = c == 0x031B ? 0x0300 : c + 1)
+        marks += QChar(c);
+    const QList<QPair<const char *, QString>> texts{
+        {"combining marks only", marks},
+        {"combining marks only, shorter than a block", marks.left(3 * MaxUnbrokenRun)},
+        {"a letter and its marks", "e" + marks},
+        {"marks after a space, in words", "lorem ipsum " + marks.left(5000) + " dolor"},
+        {"joiners", QStringLiteral("a") + QString(3000, QChar(0x200D))},
+        {"variation selectors", QStringLiteral("a") + QString(3000, QChar(0xFE0F))},
+        {"leading Hangul jamo", QString(3000, QChar(0x1100)) + QChar(0x1161)},
+        {"skin tones", "a" + repeated(QString::fromUcs4(U"\U0001F3FB"), 3000)},
+    };
+    for (const char *path : {"SetPaneText", "paste"})
+        for (const auto &[name, text] : texts)
+            QTest::addRow("%s, %s", path, name) << QString::fromLatin1(path) << text;
+}
+
+// The layout keeps a cluster on one line, however long: text whose clusters
+// are longer than a line may be (marks that attach to no letter or to one)
+// is held in blocks that cut them, so that no line of the layout is longer
+// than MaxUnbrokenRun characters, and the text reads back exactly.
+void TestLongParagraphs::longClustersAreCut()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    pane.resize(400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    if (path == "SetPaneText") {
+        FillPane(&pane, text, m_style);
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+        pane.paste();
+    }
+    const QTextDocument &document = *pane.document();
+    QCOMPARE(PaneText(document), TrimPaneEnds(text));
+    const auto laidOut = [&] {
+        const QTextLayout *layout = document.lastBlock().layout();
+        return layout && layout->lineCount() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 60000);
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QVERIFY(!block.text().isEmpty() && !block.text().front().isLowSurrogate());
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            longest = qMax<qsizetype>(longest, layout->lineAt(i).textLength());
+    }
+    QVERIFY2(longest <= MaxUnbrokenRun, qPrintable(QString::number(longest)));
+    QCOMPARE(paragraphCount(document), 1);
 }
 
 QTEST_MAIN(TestLongParagraphs)
