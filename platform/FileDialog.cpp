@@ -31,7 +31,7 @@ FileDialog::~FileDialog() = default;
 QString FileDialog::exec(QWidget *parent)
 {
     if (const Answer &answer = seam().get()) {
-        const QString chosen = answer(*this);
+        QString chosen = answer(*this);
         if (!chosen.isEmpty())
             *m_folder = QFileInfo(chosen).absolutePath();
         return chosen;
