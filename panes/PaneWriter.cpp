@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 void WriteIntoPane(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
 {
@@ -208,8 +209,14 @@ public:
                 if (m_pane && text.size() < LazyLayoutLength)
                     m_pane->ensureCursorVisible();
             }
+            sendKeptEvents();
         });
     }
+
+    bool reading() const { return m_reading; }
+
+    // Keeps the event for the end of the read (see SendAfterPasteRead).
+    void keep(QObject *receiver, std::unique_ptr<QEvent> event) { m_kept.emplace_back(receiver, std::move(event)); }
 
     static QString name() { return QStringLiteral("PendingPaste"); }
 
@@ -249,6 +256,18 @@ private:
         m_manyLines = HasManyLines(m_text);
         m_timer.start(0, this);
         putIn(stepEnd(m_text, 0), CaretPolicy::FollowText);
+    }
+
+    // The events that came during the read, now that its text is in. This
+    // object may be gone once the first is sent (a key that closes the pane).
+    void sendKeptEvents()
+    {
+        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept;
+        kept.swap(m_kept);
+        for (auto &[receiver, event] : kept) {
+            if (receiver)
+                QCoreApplication::sendEvent(receiver, event.get());
+        }
     }
 
     // Ends the paste with nothing put in.
@@ -291,6 +310,7 @@ private:
     bool m_writing = false;
     bool m_reading = false; // the text is still being read from the clipboard
     std::shared_ptr<ClipboardAnswer::TextRead> m_read;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_kept; // during the read
     int m_lengthBefore = 0; // of the document, before the step being written
 };
 
@@ -326,4 +346,19 @@ void CompletePaste(const QTextDocument &document)
 bool PasteGoingIn(const QTextDocument &document)
 {
     return PendingPaste::of(document) != nullptr;
+}
+
+bool PasteBeingRead(const QTextDocument &document)
+{
+    const PendingPaste *paste = PendingPaste::of(document);
+    return paste && paste->reading();
+}
+
+void SendAfterPasteRead(const QTextDocument &document, QObject *receiver, std::unique_ptr<QEvent> event)
+{
+    PendingPaste *paste = PendingPaste::of(document);
+    if (paste && paste->reading())
+        paste->keep(receiver, std::move(event));
+    else
+        QCoreApplication::sendEvent(receiver, event.get());
 }

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTextCursor>
 
+#include <memory>
+
+class QEvent;
 class QTextEdit;
 class TRVStyle;
 
@@ -95,3 +98,13 @@ void CompletePaste(const QTextDocument &document);
 
 // Whether a paste is still going into the document in steps.
 bool PasteGoingIn(const QTextDocument &document);
+
+// Whether the pane's paste is still waiting for another program's clipboard
+// (PasteClipboardIntoPane).
+bool PasteBeingRead(const QTextDocument &document);
+
+// Sends the event to the receiver once that read has ended and its text is in
+// (a key typed meanwhile), the events kept this way in the order they came.
+// The window goes on meanwhile instead of waiting for the clipboard's owner.
+// Without such a read the event is sent at once.
+void SendAfterPasteRead(const QTextDocument &document, QObject *receiver, std::unique_ptr<QEvent> event);

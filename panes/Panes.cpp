@@ -16,6 +16,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include <memory>
 #include <utility>
 
 TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
@@ -98,6 +99,13 @@ void TRichViewEdit::timerEvent(QTimerEvent *event)
 
 void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    // Another program's clipboard still coming: the text typed goes after
+    // it, and the window does not wait for it meanwhile.
+    if (PasteBeingRead(*document())) {
+        SendAfterPasteRead(*document(), this, std::unique_ptr<QEvent>(event->clone()));
+        event->accept();
+        return;
+    }
     CompletePaste(*document());
     placePendingCaret(true);
     QTextEdit::inputMethodEvent(event);
@@ -105,7 +113,14 @@ void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void TRichViewEdit::keyPressEvent(QKeyEvent *event)
 {
-    // A key acts on the whole of a paste, where the caret belongs.
+    // A key acts on the whole of a paste, where the caret belongs; during
+    // the read of another program's clipboard it waits for the text without
+    // holding the window.
+    if (PasteBeingRead(*document())) {
+        SendAfterPasteRead(*document(), this, std::unique_ptr<QEvent>(event->clone()));
+        event->accept();
+        return;
+    }
     CompletePaste(*document());
     placePendingCaret(true);
     if (event == QKeySequence::Paste && !isReadOnly()) {

@@ -492,6 +492,29 @@ void TestDesktop::largeClipboardOfAnotherProgram()
     QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(pane, Qt::Key_Z);
     QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), "head " + pasted + pasted + "z", 20000);
+
+    // Keys typed while the owner holds the text back wait for it without
+    // holding the window (nor making the read give up), and go after it in
+    // the order typed.
+    QString second(1'200'000, u'x');
+    second += "second";
+    QVERIFY(writeBytes(m_main->path("second.txt"), second.toUtf8()));
+    Peer secondOwner("held-clipboard", m_main->path("second.txt"));
+    QVERIFY(secondOwner.ready());
+    const QString before = window.GetPaneText(0);
+    const int charactersBefore = pane->document()->characterCount();
+    pane->moveCursor(QTextCursor::End);
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(pane, QStringLiteral("ab"));
+    ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    // (The pane's own text is not read here: a reader waits for the paste.)
+    QVERIFY(PasteGoingIn(*pane->document()));
+    QCOMPARE(pane->document()->characterCount(), charactersBefore);
+    secondOwner.release();
+    QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), before + second + "ab", 20000);
+    QCOMPARE(m_main->errors, QStringList());
 }
 
 int main(int argc, char **argv)
