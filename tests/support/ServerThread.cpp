@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 
+#include <openssl/crypto.h>
+
 namespace testsupport {
 
 ServerThread::~ServerThread()
@@ -35,8 +37,16 @@ void ServerThread::end()
 
 void ServerThread::run()
 {
-    // Marks the end of the thread, after the listener is gone.
-    const auto ended = qScopeGuard([this] { RaceAnnotations::released(this); });
+    // Marks the end of the thread, after the listener is gone. OpenSSL's
+    // state for this thread (its error queue) is freed here, before the
+    // thread is reported finished: freed by OpenSSL's own handler for an
+    // ending thread, it could come after the program's exit had torn OpenSSL
+    // down (a server of a test object that ends with main()), and stay
+    // behind as a leak.
+    const auto ended = qScopeGuard([this] {
+        OPENSSL_thread_stop();
+        RaceAnnotations::released(this);
+    });
     const std::unique_ptr<QTcpServer> listener = makeListener();
     if (!listener->listen(QHostAddress::LocalHost, 0)) {
         m_error = listener->errorString();
