@@ -144,7 +144,8 @@ void AppendFileText(QTextEdit *pane, const QString &text, const TRVStyle &style)
     write.style = &style;
     write.newParagraph = true;
     write.caret = CaretPolicy::FollowFromEnd;
-    WriteIntoPane(pane, cursor, std::move(write));
+    // A large file goes in in steps, so that it never holds the window long.
+    WriteIntoPaneInSteps(pane, cursor, std::move(write));
 }
 
 QByteArray DocumentAsText(const QTextDocument &document)

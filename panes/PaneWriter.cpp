@@ -187,6 +187,17 @@ public:
         start(std::move(text));
     }
 
+    // A text in the pane's own form (an opened file: its lines separated by
+    // U+2028) goes in at the cursor in steps, the first written as `write`
+    // says (its style, paragraph and caret), the later ones joining it.
+    PendingPaste(QTextEdit *pane, PaneWrite write, const QTextCursor &at)
+        : QObject(pane->document()), m_pane(pane), m_at(at), m_prepared(true), m_style(write.style),
+          m_newParagraph(write.newParagraph), m_firstCaret(write.caret)
+    {
+        setObjectName(name());
+        start(std::move(write.text));
+    }
+
     // The clipboard's text goes in at the cursor once it is read.
     PendingPaste(QTextEdit *pane, const QTextCursor &at) : QObject(pane->document()), m_pane(pane), m_at(at)
     {
@@ -255,7 +266,7 @@ private:
         // text would have them grouped.
         m_manyLines = HasManyLines(m_text);
         m_timer.start(0, this);
-        putIn(stepEnd(m_text, 0), CaretPolicy::FollowText);
+        putIn(stepEnd(m_text, 0), m_firstCaret);
     }
 
     // The events that came during the read, now that its text is in. This
@@ -284,9 +295,12 @@ private:
             return;
         PaneWrite write;
         write.caret = caret;
-        write.text = pastedParagraphs(QStringView(m_text).mid(m_done, end - m_done));
+        const QStringView step = QStringView(m_text).mid(m_done, end - m_done);
+        write.text = m_prepared ? step.toString() : pastedParagraphs(step);
+        write.style = m_style;
         // The first step is a write of its own, the later ones join it.
         write.pasteStep = m_done > 0;
+        write.newParagraph = m_newParagraph && !write.pasteStep;
         write.partOfManyLines = m_manyLines;
         m_done = end;
         const bool last = m_done == m_text.size();
@@ -307,6 +321,13 @@ private:
     QTextCursor m_at;
     QBasicTimer m_timer;
     bool m_manyLines = false;
+    // The text is in the pane's form already (no line breaks to convert),
+    // written in this style, its first step starting a paragraph or not,
+    // with this caret policy.
+    bool m_prepared = false;
+    const TRVStyle *m_style = nullptr;
+    bool m_newParagraph = false;
+    CaretPolicy m_firstCaret = CaretPolicy::FollowText;
     bool m_writing = false;
     bool m_reading = false; // the text is still being read from the clipboard
     std::shared_ptr<ClipboardAnswer::TextRead> m_read;
@@ -329,6 +350,16 @@ void PasteIntoPane(QTextEdit *pane, const QString &text)
     // The paste is going in from its first step on, so that whatever its
     // writes wake acts on the whole of it.
     new PendingPaste(pane, text, pane->textCursor());
+}
+
+void WriteIntoPaneInSteps(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
+{
+    if (write.text.size() <= PasteStepLength || write.wholeContent) {
+        WriteIntoPane(pane, std::move(cursor), std::move(write));
+        return;
+    }
+    CompletePaste(*pane->document());
+    new PendingPaste(pane, std::move(write), cursor);
 }
 
 void PasteClipboardIntoPane(QTextEdit *pane)

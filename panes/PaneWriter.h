@@ -99,6 +99,13 @@ void CompletePaste(const QTextDocument &document);
 // Whether a paste is still going into the document in steps.
 bool PasteGoingIn(const QTextDocument &document);
 
+// WriteIntoPane for a text that is already in the pane's form (an opened
+// file): one longer than PasteStepLength goes in in steps as a large paste
+// does, one undo step, whole to every reader, key and write that comes
+// meanwhile; its first step is written as `write` says. Not for a write of
+// the pane's whole content.
+void WriteIntoPaneInSteps(QTextEdit *pane, QTextCursor cursor, PaneWrite write);
+
 // Whether the pane's paste is still waiting for another program's clipboard
 // (PasteClipboardIntoPane).
 bool PasteBeingRead(const QTextDocument &document);

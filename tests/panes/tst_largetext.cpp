@@ -194,6 +194,7 @@ private slots:
     void largePasteGoesInInSteps_data();
     void largePasteGoesInInSteps();
     void largePasteIsOneUndoStep();
+    void largeFileGoesInInSteps();
     void pasteIsWholeToWhatComesDuringIt_data();
     void pasteIsWholeToWhatComesDuringIt();
     void paneClosedDuringPaste();
@@ -536,6 +537,37 @@ void TestLargeText::largePasteIsOneUndoStep()
     QCOMPARE(PaneText(*pane.document()), QStringLiteral("head SELECTED tail"));
     pane.redo();
     QCOMPARE(PaneText(*pane.document()), whole);
+}
+
+// A large opened file goes in in steps as a large paste does (so that it
+// never holds the window long), in the file's paragraph after what the pane
+// held, one undo step; a reader meanwhile gets all of it.
+void TestLargeText::largeFileGoesInInSteps()
+{
+    TRichViewEdit pane;
+    m_style.attach(&pane);
+    showFocused(pane);
+    FillPane(&pane, QStringLiteral("typed before"), m_style);
+    QString file = repeated(QStringLiteral("Ti\u1EBFng Vi\u1EC7t \u00E0 \u0111\u00E2y\r\n"), 3 * PasteStepLength);
+    file += QString::fromUtf8("\xF0\x9F\x98\x80 end");
+    AppendFileText(&pane, file, m_style);
+    QTextDocument &document = *pane.document();
+    QVERIFY(PasteGoingIn(document));
+    QVERIFY(document.characterCount() < file.size() / 2);
+    const QString whole = QStringLiteral("typed before\r\n") + TrimPaneEnds(file);
+    QTRY_VERIFY_WITH_TIMEOUT(!PasteGoingIn(document), 60000);
+    QCOMPARE(PaneText(document), whole);
+    pane.undo();
+    QCOMPARE(PaneText(document), QStringLiteral("typed before"));
+    pane.redo();
+    QCOMPARE(PaneText(document), whole);
+
+    // Read while it goes in: the whole file.
+    ClearPane(&pane, m_style);
+    AppendFileText(&pane, file, m_style);
+    QVERIFY(PasteGoingIn(document));
+    QCOMPARE(PaneText(document), TrimPaneEnds(file));
+    QVERIFY(!PasteGoingIn(document));
 }
 
 void TestLargeText::pasteIsWholeToWhatComesDuringIt_data()
