@@ -402,8 +402,12 @@ void TestService::goingOnAfterEscKeepsTheSpacing()
     const QList<qint64> times = m_server->requestTimes();
     QCOMPARE(times.size(), 3);
     const QString gaps = QStringLiteral("%1 %2").arg(times[1] - times[0]).arg(times[2] - times[1]);
-    QVERIFY2(times[1] - times[0] >= 2950, qPrintable(gaps));
-    QVERIFY2(times[2] - times[1] >= 2999, qPrintable(gaps));
+    // The server sees a request once its thread has read it, some
+    // milliseconds after the client sent it on a busy machine, more for one
+    // than for the next: its gaps may come out a little short of the
+    // interval (2,980 ms seen under load). Going on at once gave 25 ms.
+    QVERIFY2(times[1] - times[0] >= 2900, qPrintable(gaps));
+    QVERIFY2(times[2] - times[1] >= 2900, qPrintable(gaps));
 }
 
 void TestService::progressInSight()
