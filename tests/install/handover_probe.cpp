@@ -106,11 +106,16 @@ private:
                     m_main = widget;
                     m_main->installEventFilter(this);
                     // Besides the regular look: each change of a pane's text
-                    // is seen, however soon the next one follows.
+                    // is seen when it is made, however soon the next one
+                    // follows (a text shown and replaced in one turn of the
+                    // event loop, say: a translation that ends as the next
+                    // one waiting for it starts).
                     for (const char *name : {"E1", "E2"}) {
                         if (auto *pane = m_main->findChild<QTextEdit *>(QLatin1String(name)))
-                            connect(pane->document(), &QTextDocument::contentsChanged, this,
-                                    [this] { QTimer::singleShot(0, this, [this] { look(); }); });
+                            connect(pane->document(), &QTextDocument::contentsChanged, this, [this] {
+                                lookAtPanes();
+                                QTimer::singleShot(0, this, [this] { look(); });
+                            });
                     }
                     report(QStringLiteral("ready"));
                     if (m_main->isActiveWindow())
@@ -120,6 +125,14 @@ private:
             if (!m_main)
                 return;
         }
+        lookAtPanes();
+    }
+
+    // Reports each pane whose text changed since it was last reported.
+    void lookAtPanes()
+    {
+        if (!m_main)
+            return;
         for (const auto &[name, last] : {std::pair{"E1", &m_source}, std::pair{"E2", &m_result}}) {
             auto *pane = m_main->findChild<QTextEdit *>(QLatin1String(name));
             const QString text = pane ? pane->toPlainText() : QString();
