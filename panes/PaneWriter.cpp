@@ -352,10 +352,10 @@ void PasteIntoPane(QTextEdit *pane, const QString &text)
     new PendingPaste(pane, text, pane->textCursor());
 }
 
-void WriteIntoPaneInSteps(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
+void WriteIntoPaneInSteps(QTextEdit *pane, const QTextCursor &cursor, PaneWrite write)
 {
     if (write.text.size() <= PasteStepLength || write.wholeContent) {
-        WriteIntoPane(pane, std::move(cursor), std::move(write));
+        WriteIntoPane(pane, cursor, std::move(write));
         return;
     }
     CompletePaste(*pane->document());

@@ -104,7 +104,7 @@ bool PasteGoingIn(const QTextDocument &document);
 // does, one undo step, whole to every reader, key and write that comes
 // meanwhile; its first step is written as `write` says. Not for a write of
 // the pane's whole content.
-void WriteIntoPaneInSteps(QTextEdit *pane, QTextCursor cursor, PaneWrite write);
+void WriteIntoPaneInSteps(QTextEdit *pane, const QTextCursor &cursor, PaneWrite write);
 
 // Whether the pane's paste is still waiting for another program's clipboard
 // (PasteClipboardIntoPane).
