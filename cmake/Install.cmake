@@ -34,6 +34,7 @@ set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
+install(FILES ${LEXORVIA_LANGUAGE_FILES} DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 
 file(WRITE ${CMAKE_BINARY_DIR}/install-marker/installed-copy
   "This copy of Lexorvia was installed: each user's settings are kept in\n"

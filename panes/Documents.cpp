@@ -1,6 +1,7 @@
 #include "panes/Documents.h"
 
 #include "panes/EightBitEncodings.h"
+#include "panes/PaneTexts.h"
 #include "panes/PaneWriter.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
@@ -230,13 +231,11 @@ QByteArray ReadWholeFile(const QByteArray &nativePath)
     QByteArray bytes;
     const int error = ReadFileBytes(nativePath, bytes, MaxOpenFileSize);
     if (error == EINVAL)
-        throw AppError(QStringLiteral("Cannot read %1: Not a regular file").arg(path));
+        throw AppError(Text(FileText::CannotReadNotRegular).arg(path));
     if (error == EFBIG)
-        throw AppError(QStringLiteral("Cannot read %1: File too large (more than %2 MiB)")
-                           .arg(path)
-                           .arg(MaxOpenFileSize / (1024 * 1024)));
+        throw AppError(Text(FileText::CannotReadTooLarge).arg(path, QString::number(MaxOpenFileSize / (1024 * 1024))));
     if (error != 0)
-        throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, reason(error)));
+        throw AppError(Text(FileText::CannotRead).arg(path, reason(error)));
     return bytes;
 }
 
@@ -247,9 +246,7 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
     bool incomplete = false;
     const int error = WriteFileAtomically(path, bytes, DefaultNewFileMode(), WriteInPlaceWhenNeeded, &incomplete);
     if (error != 0 && incomplete)
-        throw AppError(QStringLiteral("Cannot write %1: %2. The file could not be restored and may hold only part "
-                                      "of the text; the pane still holds all of it.")
-                           .arg(path, reason(error)));
+        throw AppError(Text(FileText::CannotWriteIncomplete).arg(path, reason(error)));
     if (error != 0)
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason(error)));
+        throw AppError(Text(FileText::CannotWrite).arg(path, reason(error)));
 }

@@ -4,6 +4,7 @@
 #include "panes/RichStyle.h"
 #include "platform/ClipboardAnswer.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/PlatformTexts.h"
 
 #include <QBasicTimer>
 #include <QCoreApplication>
@@ -209,8 +210,7 @@ public:
                 drop();
                 // Said from the event loop: the read may have ended inside a
                 // reader of the pane, which waited for it.
-                QTimer::singleShot(0, qApp,
-                                   [] { ErrorDisplay::show(QString::fromLatin1(ClipboardAnswer::NotAnswering)); });
+                QTimer::singleShot(0, qApp, [] { ErrorDisplay::show(Text(PlatformText::ClipboardNotAnswering)); });
             } else if (text.isEmpty() || !m_pane) {
                 drop();
             } else {

@@ -1,6 +1,7 @@
 #include "platform/AnimatedImage.h"
 
 #include "platform/AppError.h"
+#include "platform/PlatformTexts.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Seam.h"
 
@@ -42,7 +43,7 @@ void showFromModule(const QString &modulePath, QLabel *label, const QString &nam
     const QString resourceName = name.toUpper();
     const std::optional<QByteArray> gif = ResourceLibrary::read(modulePath, QByteArrayLiteral("GIF"), resourceName);
     if (!gif)
-        throw AppError(QStringLiteral("Resource %1 not found").arg(resourceName));
+        throw AppError(Text(PlatformText::ResourceNotFound).arg(resourceName));
     show(label, *gif);
 }
 
@@ -57,7 +58,7 @@ void show(QLabel *label, const QByteArray &gif)
         if (reader.read().isNull()) {
             QString reason = reader.errorString();
             if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-                reason = QStringLiteral("The picture could not be read");
+                reason = Text(PlatformText::PictureUnreadable);
             throw AppError(reason);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/ErrorDisplay.h"
+#include "platform/PlatformTexts.h"
 
 #include <QFile>
 #include <QImage>
@@ -53,7 +54,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         ErrorDisplay::show(QString::fromUtf8(e.what()));
     } catch (...) {
-        ErrorDisplay::show(QStringLiteral("An unknown error occurred."));
+        ErrorDisplay::show(Text(PlatformText::UnknownError));
     }
     return false;
 }

@@ -22,7 +22,6 @@ namespace ClipboardAnswer {
 constexpr int TimeoutMs = 1000;
 
 // What a read of the clipboard says when its owner does not answer.
-constexpr char NotAnswering[] = "The clipboard did not answer.";
 
 // A read of the clipboard's text going on (see readText).
 class TextRead

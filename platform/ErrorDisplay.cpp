@@ -1,8 +1,10 @@
 #include "platform/ErrorDisplay.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/Seam.h"
 #include "platform/ShownText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -20,6 +22,7 @@ void showBox(const QString &text)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lexorvia"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // a failure's text is never markup
+    box.button(QMessageBox::Ok)->setText(Text(PlatformText::Ok));
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FileDialog.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/Seam.h"
 
 #include <QDir>
@@ -44,6 +45,13 @@ QString FileDialog::exec(QWidget *parent)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(m_mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const bool open = m_mode == Mode::Open;
+    dialog.setWindowTitle(Text(open ? PlatformText::OpenTitle : PlatformText::SaveTitle));
+    dialog.setLabelText(QFileDialog::LookIn, Text(PlatformText::LookIn));
+    dialog.setLabelText(QFileDialog::FileName, Text(PlatformText::FileName));
+    dialog.setLabelText(QFileDialog::FileType, Text(PlatformText::FileType));
+    dialog.setLabelText(QFileDialog::Accept, Text(open ? PlatformText::OpenButton : PlatformText::SaveButton));
+    dialog.setLabelText(QFileDialog::Reject, Text(PlatformText::Cancel));
     dialog.setNameFilters(m_filters);
     dialog.setDefaultSuffix(m_defaultSuffix);
     // Set also for the first use: left unset, the dialog would open in the
@@ -71,4 +79,12 @@ QString FileDialog::exec(QWidget *parent)
 FileDialog::Answer FileDialog::setAnswer(Answer answer)
 {
     return seam().set(std::move(answer));
+}
+
+void FileDialog::setFilters(const QStringList &filters)
+{
+    // The type last chosen stays chosen under its new wording.
+    const qsizetype chosen = m_filters.indexOf(m_filter);
+    m_filters = filters;
+    m_filter = chosen >= 0 ? m_filters.value(chosen) : QString();
 }

@@ -29,6 +29,9 @@ public:
 
     Mode mode() const { return m_mode; }
     const QStringList &filters() const { return m_filters; }
+    // New wordings of the same filters, in the same order (another interface
+    // language).
+    void setFilters(const QStringList &filters);
     const QString &defaultSuffix() const { return m_defaultSuffix; }
     // The folder the dialog opens in.
     QString folder() const;

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/IntegerText.h"
+#include "platform/PlatformTexts.h"
 
 #include <QFileInfo>
 
@@ -69,9 +70,8 @@ bool IniFile::isTooLarge() const
 
 QString IniFile::tooLargeMessage() const
 {
-    return QStringLiteral("Cannot read %1: File too large (more than %2 MiB)")
-        .arg(QFileInfo(m_path).absoluteFilePath())
-        .arg(MaxFileSize / (1024 * 1024));
+    return Text(PlatformText::SettingsTooLarge)
+        .arg(QFileInfo(m_path).absoluteFilePath(), QString::number(MaxFileSize / (1024 * 1024)));
 }
 
 void IniFile::parse() const
@@ -204,7 +204,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     // would be replaced by one that holds this key alone; a line break in the
     // value would add lines of its own (and so keys) to the file.
     if (m_loadError != 0 || value.contains(u'\r') || value.contains(u'\n'))
-        throw AppError(QStringLiteral("Unable to write to %1").arg(QFileInfo(m_path).absoluteFilePath()));
+        throw AppError(Text(PlatformText::UnableToWrite).arg(QFileInfo(m_path).absoluteFilePath()));
     const QString sectionName = trimSpaces(section);
     const QString keyName = trimSpaces(key);
     const QByteArray valueBytes = value.toUtf8();
@@ -261,7 +261,6 @@ void IniFile::replaceFile(const QByteArray &content)
         return;
     const QString path = QFileInfo(m_path).absoluteFilePath();
     if (incomplete)
-        throw AppError(
-            QStringLiteral("Unable to write to %1; the file could not be restored and may be incomplete").arg(path));
-    throw AppError(QStringLiteral("Unable to write to %1").arg(path));
+        throw AppError(Text(PlatformText::UnableToWriteIncomplete).arg(path));
+    throw AppError(Text(PlatformText::UnableToWrite).arg(path));
 }

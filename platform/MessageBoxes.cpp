@@ -1,5 +1,6 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/Seam.h"
 #include "platform/ShownText.h"
 
@@ -55,6 +56,9 @@ QMessageBox *createBox(const QString &text, int kind, QWidget *parent)
     // never as markup with links in it.
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setText(Text(PlatformText::Ok));
+    if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+        cancel->setText(Text(PlatformText::Cancel));
     return box;
 }
 

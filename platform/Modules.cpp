@@ -1,6 +1,7 @@
 #include "platform/Modules.h"
 
 #include "platform/AppError.h"
+#include "platform/PlatformTexts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,7 +31,7 @@ AppError cannotLoad(const QString &path, QString reason)
     const QString prefix = path + QLatin1String(": ");
     if (reason.startsWith(prefix))
         reason.remove(0, prefix.size());
-    return AppError(QStringLiteral("Cannot load %1: %2").arg(path, reason));
+    return AppError(Text(PlatformText::CannotLoad).arg(path, reason));
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
@@ -80,7 +81,7 @@ std::optional<QString> unsafeToOpen(const QByteArray &file)
     if (::stat(file.constData(), &info) != 0)
         return std::nullopt;
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("Not a regular file");
+        return Text(PlatformText::NotRegularFile);
 
     const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -91,7 +92,7 @@ std::optional<QString> unsafeToOpen(const QByteArray &file)
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return QStringLiteral("Not a regular file");
+        return Text(PlatformText::NotRegularFile);
     const auto size = quint64(info.st_size);
 
     ElfW(Ehdr) header = {};
@@ -99,9 +100,9 @@ std::optional<QString> unsafeToOpen(const QByteArray &file)
     if (!readAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
         return std::nullopt;
     if (!readAt(fd, &header, sizeof header, 0) || !nativeSharedObject(header))
-        return QStringLiteral("Not a valid module (its ELF header is not that of a shared object for this system)");
+        return Text(PlatformText::NotModule);
     const quint64 tableEnd = quint64(header.e_phoff) + quint64(header.e_phnum) * sizeof(ElfW(Phdr));
-    const QString truncated = QStringLiteral("File truncated (its loadable segments reach past its end)");
+    const QString truncated = Text(PlatformText::ModuleTruncated);
     if (tableEnd > size)
         return truncated;
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
@@ -139,7 +140,7 @@ void *function(const QString &path, const char *symbol)
     void *address = ::dlsym(handle, symbol);
     if (!address) {
         ::dlclose(handle);
-        throw cannotLoad(path, QStringLiteral("it has no function %1").arg(QLatin1String(symbol)));
+        throw cannotLoad(path, Text(PlatformText::NoFunction).arg(QLatin1String(symbol)));
     }
     return address;
 }

@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/PlatformTexts.h"
 #include "platform/Seam.h"
 
 #include <QDesktopServices>
@@ -31,7 +32,7 @@ std::vector<QProcess *> &openers()
 
 void sayNoProgram(const QString &target)
 {
-    MessageBoxes::show(QString::fromLatin1(NoProgramMessage).arg(target), MessageBoxes::Warning);
+    MessageBoxes::show(Text(PlatformText::NoProgram).arg(target), MessageBoxes::Warning);
 }
 
 // xdg-open's exit codes that mean it found nothing to open the target with:

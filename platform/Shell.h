@@ -15,14 +15,9 @@ enum class Window { Normal, Maximized };
 // goes to the desktop unchanged. The window state is a wish the desktop may
 // not be able to honour. Nothing waits for the program that opens it; when
 // the desktop has no program for the target (no web browser or mail program
-// installed or chosen), a box says so (NoProgramMessage) once the desktop's
+// installed or chosen), a box says so (PlatformText::NoProgram) once the desktop's
 // opener (xdg-open) has told.
 void open(const QString &target, Window window);
-
-// What the box says when no program opens the target (%1: the target).
-inline constexpr char NoProgramMessage[] =
-    "No program is set up to open\n%1\nInstall a web browser or a mail program, or choose the one to use "
-    "in your desktop's settings.";
 
 // How many of the desktop's openers started by open() have not ended yet.
 int openersRunning();

@@ -16,7 +16,7 @@
 
 TParams Settings;
 QString SettingsFileName;
-QString CurrentLangFileName;
+QString CurrentLangFileName = QStringLiteral("English.ini");
 QString TranslateBaseUrl = QString::fromLatin1(DefaultServiceUrl);
 
 QString ReadServiceUrl(const QString &path)

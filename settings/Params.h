@@ -36,8 +36,9 @@ struct TParams
 extern TParams Settings;
 extern QString SettingsFileName;
 
-// The language file the Options dialog hands its language resources when the
-// interface language changes; nothing chooses one yet, so it stays empty.
+// The language file of the interface language in use, as every window's
+// language resources take it: "English.ini" (the built-in texts) until the
+// main window applies the language chosen.
 extern QString CurrentLangFileName;
 
 inline constexpr char SettingsBaseName[] = "Zudadir2Evidivezav.ini";

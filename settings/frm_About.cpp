@@ -1,6 +1,11 @@
 #include "settings/frm_About.h"
 
 #include "forms/Notices.h"
+#include "lang/SMLFormLangRes.h"
+#include "platform/Controls.h"
+#include "settings/InterfaceLanguage.h"
+#include "settings/Params.h"
+#include "settings/SettingsTexts.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -30,7 +35,7 @@ TfrmAbout::TfrmAbout(QWidget *parent)
                            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(Text(SettingsText::AboutTitle));
     setFixedClientSize(367, 192);
 
     GroupBox1 = new QGroupBox(this);
@@ -40,20 +45,38 @@ TfrmAbout::TfrmAbout(QWidget *parent)
     labVer = centredLabel(GroupBox1, "labVer", QRect(9, 64, 332, 14), 9, true);
     labCopy = centredLabel(GroupBox1, "labCopy", QRect(5, 116, 340, 14), 0, false);
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new Button(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(145, 159, 75, 25);
     setCancelButton(btnOk);
     connect(btnOk, &QPushButton::clicked, this, [this] { setModalResult(mrOk); });
 
+    // The box's texts in the interface language.
+    m_designTexts = InterfaceLanguage::DesignTexts(this, InterfaceLanguage::TextProperties());
+    smlFormLangRes1 = new TsmlFormLangRes(this);
+    smlFormLangRes1->setObjectName(QStringLiteral("smlFormLangRes1"));
+    smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
+    smlFormLangRes1->setProperty("IgnoreEmptyString", true);
+    smlFormLangRes1->setProperty("AutoCreateMode", false);
+    smlFormLangRes1->setProperty("AddBracket", false);
+    smlFormLangRes1->setProperty("StringProperties", InterfaceLanguage::TextProperties());
+    smlFormLangRes1->setProperty("StringsProperties", QStringList());
+    smlFormLangRes1->setProperty("IgnoreFormCaption", true);
+    smlFormLangRes1->setProperty("Active", true);
+
     FormCreate();
     btnOk->setFocus();
+}
+
+void TfrmAbout::WriteLanguageEntries(const QString &langFileName)
+{
+    InterfaceLanguage::WriteEntries(m_designTexts, smlFormLangRes1, langFileName);
 }
 
 void TfrmAbout::FormCreate()
 {
     TfrmRoot::FormCreate();
     labProduct->setText(QStringLiteral("Lexorvia"));
-    labVer->setText(QStringLiteral("Ver 4.0.0 (Build 20160809)"));
+    labVer->setText(Text(SettingsText::Version).arg(QStringLiteral("4.0.0"), QStringLiteral("20160809")));
     labCopy->setText(CopyrightNotice());
 }

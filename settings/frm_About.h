@@ -1,10 +1,12 @@
 #pragma once
 
 #include "forms/frm_Root.h"
+#include "settings/InterfaceLanguage.h"
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class TsmlFormLangRes;
 
 // The About box: the product's name, version and copyright notice, closed by
 // OK or Esc.
@@ -14,6 +16,9 @@ class TfrmAbout : public TfrmRoot
 public:
     explicit TfrmAbout(QWidget *parent = nullptr);
 
+    // Writes the box's entries a language file lacks (a translator's template).
+    void WriteLanguageEntries(const QString &langFileName);
+
 private:
     void FormCreate() override;
 
@@ -22,4 +27,6 @@ private:
     QLabel *labVer = nullptr;
     QLabel *labCopy = nullptr;
     QPushButton *btnOk = nullptr;
+    TsmlFormLangRes *smlFormLangRes1 = nullptr;
+    InterfaceLanguage::DesignTexts m_designTexts;
 };

@@ -5,8 +5,10 @@
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/IniFile.h"
+#include "settings/InterfaceLanguage.h"
 #include "settings/Params.h"
 #include "settings/SettingsKeys.h"
+#include "settings/SettingsTexts.h"
 #include "settings/untIni.h"
 
 #include <QApplication>
@@ -52,7 +54,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
                             | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(Text(SettingsText::OptionsTitle));
     setFixedClientSize(457, 283);
     if (centreOn)
         placeAtCentreOf(centreOn);
@@ -68,16 +70,17 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
         tsGeneral, "chkAutoPaste", QStringLiteral("Auto paste from clipboard in source language."), {10, 12, 407, 17});
     chkAutoCopy = control<CheckBox>(tsGeneral, "chkAutoCopy",
                                     QStringLiteral("Auto copy to clipboard in target language."), {10, 35, 407, 17});
-    // Below the two, in the room the hidden language group leaves.
     chkAutoDirection = control<CheckBox>(tsGeneral, "chkAutoDirection",
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
-    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Infterface language setting"), {10, 67, 407, 55});
-    rgLang->hide();
+    // The language group below the check boxes; its caption is spelled right.
+    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 106, 407, 55});
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
     cmbLang = new ComboBox(rgLang);
     cmbLang->setObjectName(QStringLiteral("cmbLang"));
     cmbLang->setGeometry(253, 23, 136, 22);
     cmbLang->setEditable(false);
+    for (const InterfaceLanguage::Entry &language : InterfaceLanguage::Available())
+        cmbLang->addItem(language.name);
 
     tsConnection = new TabSheet(QStringLiteral("Connection"));
     tsConnection->setObjectName(QStringLiteral("tsConnection"));
@@ -135,13 +138,14 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     // The dialog's texts come from the language file from the start; the form
     // resource applies once its settings are in place, before the message
     // resource exists.
+    m_designTexts = InterfaceLanguage::DesignTexts(this, InterfaceLanguage::TextProperties());
     smlFormLangRes1 = new TsmlFormLangRes(this);
     smlFormLangRes1->setObjectName(QStringLiteral("smlFormLangRes1"));
-    smlFormLangRes1->setProperty("LangFileName", QStringLiteral("English.ini"));
+    smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
     smlFormLangRes1->setProperty("IgnoreEmptyString", true);
     smlFormLangRes1->setProperty("AutoCreateMode", false);
     smlFormLangRes1->setProperty("AddBracket", false);
-    smlFormLangRes1->setProperty("StringProperties", QStringList{QStringLiteral("Caption")});
+    smlFormLangRes1->setProperty("StringProperties", InterfaceLanguage::TextProperties());
     smlFormLangRes1->setProperty("StringsProperties", QStringList{QStringLiteral("Tabs")});
     smlFormLangRes1->setProperty("IgnoreControls", QStringList{QStringLiteral("rbTransNo2")});
     smlFormLangRes1->setProperty("IgnoreFormCaption", true);
@@ -152,7 +156,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
 
     smlMsgLangRes1 = new TsmlMsgLangRes(this);
     smlMsgLangRes1->setObjectName(QStringLiteral("smlMsgLangRes1"));
-    smlMsgLangRes1->setProperty("LangFileName", QStringLiteral("English.ini"));
+    smlMsgLangRes1->setProperty("LangFileName", CurrentLangFileName);
     smlMsgLangRes1->setProperty("IgnoreEmptyString", false);
     smlMsgLangRes1->setProperty("AutoCreateMode", false);
     smlMsgLangRes1->setProperty("AddBracket", false);
@@ -195,6 +199,8 @@ void TfrmOptions::LoadOptions()
     chkAutoPaste->setChecked(Settings.AutoPaste);
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
+    // With no choice stored nothing is selected, and saving keeps it so: the
+    // interface goes on following the desktop's language.
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
     // The proxy fields show what is stored whichever way the user connects;
     // with "No Proxy" they are only read-only, so opening and closing the
@@ -235,7 +241,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoPaste->setChecked(false);
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
-    cmbLang->setCurrentIndex(cmbLang->findText(QStringLiteral("English"), Qt::MatchExactly));
+    cmbLang->setCurrentIndex(cmbLang->findText(QLatin1String(InterfaceLanguage::BuiltInName), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
 }
@@ -284,6 +290,16 @@ void TfrmOptions::SaveOptions()
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
 }
 
+void TfrmOptions::WriteLanguageEntries(const QString &langFileName)
+{
+    InterfaceLanguage::WriteEntries(m_designTexts, smlFormLangRes1, langFileName);
+    TsmlMsgLangRes messages(this);
+    messages.setProperty("LangFileName", langFileName);
+    messages.setProperty("AutoCreateMode", true);
+    messages.setProperty("MsgList", QStringList{QStringLiteral("strInfomation=Information")});
+    messages.setProperty("Active", true);
+}
+
 void TfrmOptions::cmbLangChange()
 {
     SaveOptions();
@@ -292,6 +308,12 @@ void TfrmOptions::cmbLangChange()
 
 void TfrmOptions::ApplyLangFile()
 {
+    // The dialog in the language chosen at once; the main window follows
+    // when the dialog closes.
+    CurrentLangFileName = InterfaceLanguage::FileNameFor(cmbLang->currentText());
+    m_designTexts.restore();
+    InterfaceLanguage::LoadTexts(CurrentLangFileName);
+    setWindowTitle(Text(SettingsText::OptionsTitle));
     smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
     smlMsgLangRes1->setProperty("LangFileName", CurrentLangFileName);
     alignLabels();

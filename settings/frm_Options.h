@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/frm_Root.h"
+#include "settings/InterfaceLanguage.h"
 
 class Button;
 class CheckBox;
@@ -25,6 +26,10 @@ public:
     // Placed at the centre of `centreOn` (the main window), owned by nobody.
     explicit TfrmOptions(QWidget *centreOn = nullptr);
     ~TfrmOptions() override;
+
+    // Writes the dialog's entries a language file lacks (a translator's
+    // template): its controls' texts as built and its messages.
+    void WriteLanguageEntries(const QString &langFileName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,4 +76,5 @@ private:
     int m_userNameRight = 0;
     bool m_closingByOk = false;
     bool m_saveFailed = false;
+    InterfaceLanguage::DesignTexts m_designTexts;
 };

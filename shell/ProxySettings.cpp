@@ -4,6 +4,7 @@
 #include "platform/HttpClient.h"
 #include "platform/IntegerText.h"
 #include "settings/Params.h"
+#include "shell/ShellTexts.h"
 
 #include <optional>
 
@@ -22,12 +23,12 @@ void ApplyProxySettings(const TParams &params, HttpClient &http)
     http.setProxyServer(address);
     const std::optional<int> port = ParseInteger(params.Port.trimmed());
     if (!port)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(params.Port));
+        throw AppError(Text(ShellText::NotInteger).arg(params.Port));
     // Without an address no proxy is used and the port is never looked at;
     // with one, a port out of range would leave the connection on the port
     // set before.
     if (!address.isEmpty() && (*port < 1 || *port > 65535))
-        throw AppError(QStringLiteral("'%1' is not a valid port number (1 to 65535)").arg(params.Port));
+        throw AppError(Text(ShellText::NotPort).arg(params.Port));
     http.setProxyPort(*port);
     http.setProxyUserName(params.UserName);
     http.setProxyPassword(params.Password);

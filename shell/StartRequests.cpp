@@ -3,6 +3,7 @@
 #include "panes/Panes.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/WindowActivation.h"
+#include "shell/ShellTexts.h"
 #include "shell/frm_Main.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ QString FailureText(const QStringList &failures)
 {
     QStringList lines = failures.mid(0, StartRequests::MaxNamedFailures);
     if (failures.size() > StartRequests::MaxNamedFailures)
-        lines << QStringLiteral("and %1 more").arg(failures.size() - StartRequests::MaxNamedFailures);
+        lines << Text(ShellText::MoreFailures).arg(failures.size() - StartRequests::MaxNamedFailures);
     return lines.join(QLatin1Char('\n'));
 }
 

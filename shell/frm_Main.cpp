@@ -1,5 +1,7 @@
 #include "shell/frm_Main.h"
 
+#include "lang/SMLFormLangRes.h"
+#include "lang/SMLLangRes.h"
 #include "panes/Documents.h"
 #include "panes/LinkTests.h"
 #include "panes/PaneWriter.h"
@@ -13,14 +15,20 @@
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformTexts.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
 #include "settings/HelpLinks.h"
+#include "settings/InterfaceLanguage.h"
 #include "settings/Params.h"
+#include "settings/SettingsKeys.h"
 #include "settings/frm_About.h"
 #include "settings/frm_Options.h"
 #include "settings/untIni.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/ProxySettings.h"
+#include "shell/ShellTexts.h"
 #include "shell/untCommon.h"
 #include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
@@ -61,7 +69,7 @@ const QColor Navy(0, 0, 128);
 
 QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     QFont font = label->font();
     font.setBold(true);
@@ -117,6 +125,21 @@ TfrmMain::TfrmMain(QWidget *parent)
     connectCommands();
     applyTextColours();
 
+    // The texts come from the language file chosen; those it lacks stay as
+    // built in (the resource applies only when the window's language is set).
+    smlFormLangRes1 = new TsmlFormLangRes(this);
+    smlFormLangRes1->setObjectName(QStringLiteral("smlFormLangRes1"));
+    smlFormLangRes1->setProperty("IgnoreEmptyString", true);
+    smlFormLangRes1->setProperty("AutoCreateMode", false);
+    smlFormLangRes1->setProperty("AddBracket", false);
+    smlFormLangRes1->setProperty("StringProperties", InterfaceLanguage::TextProperties());
+    smlFormLangRes1->setProperty("StringsProperties", QStringList());
+    // The direction's languages are named by code.
+    smlFormLangRes1->setProperty("IgnoreControls",
+                                 QStringList{QStringLiteral("labFromLang"), QStringLiteral("labToLang")});
+    smlFormLangRes1->setProperty("IgnoreFormCaption", true);
+    m_designTexts = InterfaceLanguage::DesignTexts(this, InterfaceLanguage::TextProperties());
+
     FormCreate();
 }
 
@@ -155,7 +178,7 @@ void TfrmMain::createPanes()
 
 void TfrmMain::createDirection()
 {
-    rgDirection = new QGroupBox(QStringLiteral("Translation Direction"), this);
+    rgDirection = new GroupBox(QStringLiteral("Translation Direction"), this);
     rgDirection->setObjectName(QStringLiteral("rgDirection"));
     rgDirection->setGeometry(12, 434, 475, 48);
     rbEngToChn = new QRadioButton(rgDirection);
@@ -218,7 +241,7 @@ void TfrmMain::createPaneButtons()
 
 void TfrmMain::createNotices()
 {
-    lbl1 = new QLabel(QStringLiteral("Free Get Morvane Translator Pro Full Version Now !"), this);
+    lbl1 = new Label(QStringLiteral("Free Get Morvane Translator Pro Full Version Now !"), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setToolTip(QStringLiteral("Quick translation your content between 72 international languages."));
     lbl1->setCursor(Qt::PointingHandCursor);
@@ -239,10 +262,11 @@ void TfrmMain::createNotices()
     Bar->addWidget(notice, 1);
 }
 
-QAction *TfrmMain::menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
+QAction *TfrmMain::menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const Wording &text,
                             const std::function<void()> &click)
 {
-    QAction *item = menu->addAction(icon, text);
+    QAction *item = menu->addAction(icon, Text(text));
+    m_menuTexts.append({item, &text});
     item->setObjectName(QLatin1String(name));
     connect(item, &QAction::triggered, this, ErrorDisplay::guarded(click));
     return item;
@@ -254,24 +278,22 @@ void TfrmMain::createMenus()
     pmTrans = new PopupMenu(this);
     pmTrans->setObjectName(QStringLiteral("pmTrans"));
     const auto popupPane = [this] { return pmTrans->tag() == 0 ? 0 : 1; };
-    menuItem(pmTrans, "Cut1", QIcon(), QStringLiteral("Cut"), [this] { Cut1Click(); });
-    menuItem(pmTrans, "Copy1", QIcon(), QStringLiteral("Copy"), [=, this] { btnCopyClick(popupPane()); });
-    menuItem(pmTrans, "Paste1", QIcon(), QStringLiteral("Paste"), [=, this] { btnPasteClick(popupPane()); });
+    menuItem(pmTrans, "Cut1", QIcon(), ShellText::Cut, [this] { Cut1Click(); });
+    menuItem(pmTrans, "Copy1", QIcon(), ShellText::Copy, [=, this] { btnCopyClick(popupPane()); });
+    menuItem(pmTrans, "Paste1", QIcon(), ShellText::Paste, [=, this] { btnPasteClick(popupPane()); });
     pmTrans->addSeparator()->setObjectName(QStringLiteral("N6"));
-    menuItem(pmTrans, "Clear1", QIcon(), QStringLiteral("Clear"), [=, this] { btnClearClick(popupPane()); });
+    menuItem(pmTrans, "Clear1", QIcon(), ShellText::Clear, [=, this] { btnClearClick(popupPane()); });
 
     pmHelp = new PopupMenu(this);
     pmHelp->setObjectName(QStringLiteral("pmHelp"));
-    menuItem(pmHelp, "miOptions", glyph("options", nullptr), QStringLiteral("Options"), [this] { miOptionsClick(); });
+    menuItem(pmHelp, "miOptions", glyph("options", nullptr), ShellText::Options, [this] { miOptionsClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N3"));
-    menuItem(pmHelp, "miTry", glyph("about", nullptr), QStringLiteral("Try Morvane Translator Pro"),
-             [this] { miTryClick(); });
+    menuItem(pmHelp, "miTry", glyph("about", nullptr), ShellText::Try, [this] { miTryClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
-    menuItem(pmHelp, "miWebSite", glyph("web", nullptr), QStringLiteral("Visit Home"), [this] { miWebSiteClick(); });
-    menuItem(pmHelp, "miContactUs", glyph("mail", nullptr), QStringLiteral("Contact Us"),
-             [this] { miContactUsClick(); });
+    menuItem(pmHelp, "miWebSite", glyph("web", nullptr), ShellText::VisitHome, [this] { miWebSiteClick(); });
+    menuItem(pmHelp, "miContactUs", glyph("mail", nullptr), ShellText::ContactUs, [this] { miContactUsClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N1"));
-    menuItem(pmHelp, "miAbout", glyph("about", nullptr), QStringLiteral("About"), [this] { miAboutClick(); });
+    menuItem(pmHelp, "miAbout", glyph("about", nullptr), ShellText::About, [this] { miAboutClick(); });
 }
 
 void TfrmMain::createFileDialogs()
@@ -279,13 +301,8 @@ void TfrmMain::createFileDialogs()
     // Text files of other names (notes.md, a log) are opened through "All files".
     // Open and Save open in the folder either of them last used.
     const FileDialog::Folder folder = std::make_shared<QString>();
-    dgOpen = std::make_unique<FileDialog>(
-        FileDialog::Mode::Open, QStringList{QStringLiteral("Text Documents(*.txt)"), QStringLiteral("All files (*)")},
-        QStringLiteral("txt"), folder);
-    dgSave = std::make_unique<FileDialog>(
-        FileDialog::Mode::Save,
-        QStringList{QStringLiteral("Text Files(*.txt)"), QStringLiteral("HTML Files(*.html *.htm)")},
-        QStringLiteral("txt"), folder);
+    dgOpen = std::make_unique<FileDialog>(FileDialog::Mode::Open, openFilters(), QStringLiteral("txt"), folder);
+    dgSave = std::make_unique<FileDialog>(FileDialog::Mode::Save, saveFilters(), QStringLiteral("txt"), folder);
 }
 
 void TfrmMain::createShortcuts()
@@ -443,10 +460,65 @@ void TfrmMain::FormCreate()
     QApplication::setApplicationName(QStringLiteral("Lexorvia"));
     SettingsFileName = LocateSettingsFile();
     TranslateBaseUrl = ReadServiceUrl(SettingsFileName);
-    const QString format = QStringLiteral("Translate %1 to %2");
-    rbEngToChn->setText(format.arg(QStringLiteral("English"), QStringLiteral("Vietnamese")));
-    rbChnToEng->setText(format.arg(QStringLiteral("Vietnamese"), QStringLiteral("English")));
+    // The window speaks its language from the start; the other settings are
+    // read when it is shown.
+    Settings.DisplayLanguage = IniReadString(SettingsFileName, SettingsSection::General, SettingsKey::DisplayLanguage);
+    ApplyInterfaceLanguage();
+}
+
+void TfrmMain::ApplyInterfaceLanguage()
+{
+    const QString chosen =
+        Settings.DisplayLanguage.isEmpty() ? InterfaceLanguage::DesktopChoice() : Settings.DisplayLanguage;
+    CurrentLangFileName = InterfaceLanguage::FileNameFor(chosen);
+    InterfaceLanguage::SetTextsLoader([](const QString &file) { InterfaceTexts::Load(file); });
+    InterfaceLanguage::LoadTexts(CurrentLangFileName);
+    // Back to the built-in texts first: a text the file lacks is English, not
+    // what the language before gave it.
+    m_designTexts.restore();
+    smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
+    smlFormLangRes1->setProperty("Active", true);
+    for (const auto &[item, text] : m_menuTexts)
+        item->setText(Text(*text));
+    dgOpen->setFilters(openFilters());
+    dgSave->setFilters(saveFilters());
+    const Wording &format = ShellText::Direction;
+    rbEngToChn->setText(Text(format).arg(Text(ShellText::English), Text(ShellText::Vietnamese)));
+    rbChnToEng->setText(Text(format).arg(Text(ShellText::Vietnamese), Text(ShellText::English)));
+    labFrom->adjustSize();
+    labTo->adjustSize();
+    lbl1->adjustSize();
+    lbl1->move(std::min(lbl1->x(), width() - lbl1->width() - 8), lbl1->y());
+    if (m_shown)
+        ApplyDirection();
     ArrangeLangLabels();
+}
+
+void TfrmMain::WriteLanguageEntries(const QString &langFileName)
+{
+    // The language's own name first: the translator writes it in the language.
+    IniFile file(TsmlLangRes::ProgramFolder() + u'/' + langFileName);
+    const QString section = QLatin1String(InterfaceLanguage::NameSection);
+    const QString key = QLatin1String(InterfaceLanguage::NameKey);
+    if (file.readString(section, key, QString()).isEmpty())
+        file.writeString(section, key, QLatin1String(InterfaceLanguage::BuiltInName));
+    InterfaceLanguage::WriteEntries(m_designTexts, smlFormLangRes1, langFileName);
+    TfrmOptions options(this);
+    options.WriteLanguageEntries(langFileName);
+    TfrmAbout about(this);
+    about.WriteLanguageEntries(langFileName);
+    InterfaceTexts::Load(langFileName, true);
+    InterfaceTexts::Load(CurrentLangFileName);
+}
+
+QStringList TfrmMain::openFilters()
+{
+    return {Text(ShellText::OpenTextFilter), Text(ShellText::OpenAllFilter)};
+}
+
+QStringList TfrmMain::saveFilters()
+{
+    return {Text(ShellText::SaveTextFilter), Text(ShellText::SaveHtmlFilter)};
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -536,12 +608,12 @@ void TfrmMain::ApplyDirection()
 {
     if (Settings.Direction == 0) {
         checkDirectionButton(rbEngToChn);
-        labFromLang->setText(QStringLiteral("English"));
-        labToLang->setText(QStringLiteral("Vietnamese"));
+        labFromLang->setText(Text(ShellText::English));
+        labToLang->setText(Text(ShellText::Vietnamese));
     } else {
         checkDirectionButton(rbChnToEng);
-        labFromLang->setText(QStringLiteral("Vietnamese"));
-        labToLang->setText(QStringLiteral("English"));
+        labFromLang->setText(Text(ShellText::Vietnamese));
+        labToLang->setText(Text(ShellText::English));
     }
     labFromLang->adjustSize();
     labToLang->adjustSize();
@@ -614,7 +686,7 @@ void TfrmMain::PasteFromClipboard(int tag, bool automatic)
             if (!answered) {
                 if (automatic)
                     return;
-                throw AppError(QString::fromLatin1(ClipboardAnswer::NotAnswering));
+                throw AppError(Text(PlatformText::ClipboardNotAnswering));
             }
             if (tag == 0) {
                 if (!automatic || (!text.isEmpty() && text != m_lastResultText))
@@ -916,6 +988,7 @@ void TfrmMain::miOptionsClick()
     options.ShowModal();
     ArrangeLangLabels();
     LoadSettings();
+    ApplyInterfaceLanguage();
     ApplyProxy();
 }
 

@@ -2,6 +2,7 @@
 
 #include "forms/frm_Root.h"
 #include "platform/HttpClient.h"
+#include "settings/InterfaceLanguage.h"
 #include "translate/TranslationJob.h"
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ class SpeedButton;
 class TRVStyle;
 class TRichView;
 class TRichViewEdit;
+class TsmlFormLangRes;
+struct Wording;
 class FileDialog;
 
 // The main window: the source pane above, the result pane below, the
@@ -65,6 +68,11 @@ public:
     // Whether a text given to TranslateWhenFree still waits for its turn.
     bool WaitingToTranslate() const { return m_waitingText.has_value(); }
 
+    // Writes every entry of the program's texts that a language file lacks,
+    // each in English (a translator's template): this window's, the Options
+    // dialog's, the About box's and the run-time texts.
+    void WriteLanguageEntries(const QString &langFileName);
+
     const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }
     // Whether a translation is being started or is under way.
@@ -98,8 +106,10 @@ private:
     // A key typed into the result pane, which takes no typing, goes on in the
     // source pane (the focus moves there); true when it did.
     bool typeIntoSource(QKeyEvent *key);
-    QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const QString &text,
+    QAction *menuItem(PopupMenu *menu, const char *name, const QIcon &icon, const Wording &text,
                       const std::function<void()> &click);
+    static QStringList openFilters();
+    static QStringList saveFilters();
     void directionToggled(bool checked);
 
     void FormCreate() override;
@@ -110,6 +120,9 @@ private:
     void scheduleActivate(bool fromAnotherProgram);
 
     void LoadSettings();
+    // The interface language chosen (Settings.DisplayLanguage, else the
+    // desktop's) into every text of the window and into the texts code shows.
+    void ApplyInterfaceLanguage();
     void ApplyDirection();
     // Checks a direction button from code; a failure of the click handler
     // that this runs is thrown here.
@@ -176,6 +189,9 @@ private:
                              int top);
 
     TRVStyle *m_style = nullptr;
+    TsmlFormLangRes *smlFormLangRes1 = nullptr;
+    InterfaceLanguage::DesignTexts m_designTexts;
+    QList<std::pair<QAction *, const Wording *>> m_menuTexts; // the menu items and their texts
     QLabel *labFrom = nullptr;
     QLabel *labFromLang = nullptr;
     TRichViewEdit *E1 = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpClient.h"
+#include "platform/QtTexts.h"
 #include "platform/SingleInstance.h"
 #include "settings/Params.h"
 #include "shell/ProxySettings.h"
@@ -269,6 +270,8 @@ int main(int argc, char *argv[])
     int toolkitArgc = 1;
     char *toolkitArgv[] = {argv[0], nullptr};
     Application app(toolkitArgc, toolkitArgv);
+    QtTexts qtTexts; // Qt's own texts (edit menus, box buttons) in the interface language
+    QCoreApplication::installTranslator(&qtTexts);
     // Later starts are answered from now on, also while a box of the window's
     // start is open (a settings file too large, a file that cannot be read);
     // their requests wait for their turn after this start's own.

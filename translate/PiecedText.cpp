@@ -1,6 +1,7 @@
 #include "translate/PiecedText.h"
 
 #include "platform/ShownText.h"
+#include "translate/TranslateTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,22 +13,23 @@ QString roughly(qint64 ms)
 {
     const qint64 seconds = (ms + 999) / 1000;
     if (seconds < 90)
-        return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
-    return QStringLiteral("%1 minutes").arg((seconds + 30) / 60);
+        return seconds == 1 ? Text(TranslateText::OneSecond) : Text(TranslateText::Seconds).arg(seconds);
+    return Text(TranslateText::Minutes).arg((seconds + 30) / 60);
 }
 
 } // namespace
 
 QString ManyRequestsQuestion(qsizetype pieces, int intervalMs)
 {
-    QString question = QStringLiteral("This text needs %1 requests. The service may refuse further requests from this "
-                                      "computer for a while after about a hundred. ")
-                           .arg(pieces);
+    // The sentences are joined here: a language file keeps no blank at a
+    // text's end.
+    QString question = Text(TranslateText::ManyRequests).arg(pieces) + u' ';
     if (intervalMs > 0 && pieces > 1) {
-        question += QStringLiteral("Sent %1 apart, they take at least %2. ")
-                        .arg(roughly(intervalMs), roughly(qint64(intervalMs) * (pieces - 1)));
+        question +=
+            Text(TranslateText::RequestsTake).arg(roughly(intervalMs), roughly(qint64(intervalMs) * (pieces - 1)))
+            + u' ';
     }
-    return question + QStringLiteral("Translate it anyway?");
+    return question + Text(TranslateText::TranslateAnyway);
 }
 
 QString ShownMessage(const QString &message)
@@ -40,12 +42,12 @@ QString ShownMessage(const QString &message)
 
 QString GoOnMessage(qsizetype piece, qsizetype pieces)
 {
-    return QStringLiteral("Press Translate to go on from piece %1 of %2.").arg(piece).arg(pieces);
+    return Text(TranslateText::GoOn).arg(piece).arg(pieces);
 }
 
 QString PiecedText::waitText() const
 {
-    QString wait = QString::fromLatin1(WaitMessage);
+    QString wait = Text(TranslateText::Wait);
     if (pieceCount() <= 1)
         return wait;
     return wait + QStringLiteral(" (%1/%2)").arg(std::min(arrived() + 1, pieceCount())).arg(pieceCount());

@@ -14,10 +14,6 @@ inline constexpr int PiecesWithoutAsking = 20;
 // starts `intervalMs` apart.
 QString ManyRequestsQuestion(qsizetype pieces, int intervalMs);
 
-// What the result pane shows while a translation is under way.
-inline constexpr char WaitMessage[] = "Translation, please wait ...";
-// The paragraph that ends a translation stopped by the user.
-inline constexpr char StoppedMessage[] = "Translation stopped.";
 // The paragraph after a text of several pieces that ended early: Translate
 // goes on from the first piece not translated.
 QString GoOnMessage(qsizetype piece, qsizetype pieces);

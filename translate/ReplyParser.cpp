@@ -1,6 +1,7 @@
 #include "translate/ReplyParser.h"
 
 #include "platform/HttpFailures.h"
+#include "translate/TranslateTexts.h"
 
 #include <QStringDecoder>
 
@@ -11,18 +12,16 @@ namespace {
 struct KnownFailure
 {
     const char *text;
-    const char *message;
+    const Wording &message;
 };
 
 // Failure texts of the connection, compared with the whole text, exactly.
 constexpr KnownFailure KnownFailures[] = {
-    {HttpFailure::ConnectionClosed, "Internet Connection Closed."},
-    {HttpFailure::TimedOut, "Connection timed out. ( Blocked? )"},
-    {HttpFailure::StatusForbidden, "Translate Engine disabled, Please try again later."},
-    {HttpFailure::StatusTooManyRequests, "Too many requests, Please try again later."},
+    {HttpFailure::ConnectionClosed, TranslateText::ConnectionClosed},
+    {HttpFailure::TimedOut, TranslateText::TimedOut},
+    {HttpFailure::StatusForbidden, TranslateText::EngineDisabled},
+    {HttpFailure::StatusTooManyRequests, TranslateText::TooManyRequests},
 };
-
-const QString ParseFailure = QStringLiteral("ERROR: Failed to parse translation results.");
 
 // A JSON reader that checks the whole text but keeps only the translation: the
 // strings at element 0 of each segment, a segment being an array in the
@@ -337,14 +336,14 @@ ParsedReply ParseReply(const QString &text)
     ParsedReply reply;
     for (const KnownFailure &known : KnownFailures) {
         if (text == QLatin1String(known.text)) {
-            reply.message = QString::fromLatin1(known.message);
+            reply.message = Text(known.message);
             return reply;
         }
     }
 
     if (!ReplyReader(text.toUtf8()).read(reply.translation)) {
         reply.translation.clear();
-        reply.message = ParseFailure;
+        reply.message = Text(TranslateText::ParseFailure);
     }
     return reply;
 }

@@ -4,6 +4,7 @@
 #include "platform/HttpModule.h"
 #include "translate/Request.h"
 #include "translate/TextCutting.h"
+#include "translate/TranslateTexts.h"
 
 #include <utility>
 
@@ -102,7 +103,7 @@ void TranslationJob::stop(TranslationView &view)
     if (!m_run.inFlight())
         return;
     m_run.stop();
-    endEarly(QString::fromLatin1(StoppedMessage), false, view);
+    endEarly(Text(TranslateText::Stopped), false, view);
 }
 
 void TranslationJob::endEarly(const QString &message, bool focusResult, TranslationView &view)

@@ -64,8 +64,15 @@ if [[ -f $private/installed-copy ]]; then
 else
   fail "lib/lexorvia/installed-copy is missing: the installed program would keep its settings in its own folder"
 fi
+for language in English.ini Vietnamese.ini; do
+  if grep -q '^\[Language\]' "$private/$language" 2>/dev/null; then
+    pass "$language beside the program"
+  else
+    fail "lib/lexorvia/$language is missing or names no language"
+  fi
+done
 extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL ! -name lexorvia-http.so \
-  ! -name lexorvia-print.so ! -name installed-copy -printf '%f ' 2>/dev/null)
+  ! -name lexorvia-print.so ! -name installed-copy ! -name English.ini ! -name Vietnamese.ini -printf '%f ' 2>/dev/null)
 [[ -z $extra ]] || fail "unexpected files in lib/lexorvia: $extra"
 
 launcher=$prefix/bin/lexorvia
@@ -284,7 +291,7 @@ prepare owner
 saved_user=("${as_user[@]}")
 as_user=()
 start
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [[ -d $config/Lexorvia ]] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

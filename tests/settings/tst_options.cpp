@@ -111,7 +111,7 @@ void TestOptions::opensAsStored()
         QCOMPARE(in<QTabWidget>(d, "PageControl1")->currentIndex(), 0);
         QVERIFY(in<QCheckBox>(d, "chkAutoPaste")->isChecked());
         QVERIFY(!in<QCheckBox>(d, "chkAutoCopy")->isChecked());
-        QVERIFY(!in<QGroupBox>(d, "rgLang")->isVisibleTo(&d));
+        QVERIFY(in<QGroupBox>(d, "rgLang")->isVisibleTo(&d));
         QVERIFY(in<QRadioButton>(d, "rbManuallyProxy")->isChecked());
         QCOMPARE(in<QLineEdit>(d, "edtAddress")->text(), QStringLiteral("proxy.lan"));
         QCOMPARE(in<QLineEdit>(d, "edtPort")->text(), QStringLiteral("3128"));
@@ -266,7 +266,8 @@ void TestOptions::defaultThenOk()
     });
     QCOMPARE(
         file(),
-        QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\n"
+        // Default chooses English, so that the next start stays English.
+        QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=English\r\nAutoDirection=0\r\n"
                    "Translator=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n"));
 }
 
@@ -423,7 +424,7 @@ void TestOptions::stringsReadBackAsTyped()
         if (field == "cmbLang") {
             auto *list = in<QComboBox>(d, "cmbLang");
             list->addItem(typed);
-            list->setCurrentIndex(0);
+            list->setCurrentIndex(list->count() - 1);
         } else {
             in<QLineEdit>(d, qPrintable(field))->setText(typed);
         }

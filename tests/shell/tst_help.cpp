@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/PlatformTexts.h"
 #include "platform/Shell.h"
 #include "settings/Params.h"
 #include "settings/frm_About.h"
@@ -156,7 +157,7 @@ void TestHelp::linksWithNoProgramSaySo()
         QVERIFY(calledWith.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(calledWith.readAll()), target);
     }
-    const QString said = QString::fromLatin1(Shell::NoProgramMessage).arg(target);
+    const QString said = Text(PlatformText::NoProgram).arg(target);
     if (box) {
         QTRY_COMPARE(m_main->boxes, (QList<QPair<QString, int>>{{said, 0}}));
         QVERIFY(said.contains(target));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Wording.h"
+
+// The main window's texts that code sets: the languages' names and the
+// direction buttons, the menus, the file dialogs' filters (a filter's
+// patterns in brackets stay as they are), the proxy's failures.
+#define LEXORVIA_SHELL_TEXTS(X)                                                                                        \
+    X(English, "English")                                                                                              \
+    X(Vietnamese, "Vietnamese")                                                                                        \
+    X(Direction, "Translate %1 to %2")                                                                                 \
+    X(Cut, "Cut")                                                                                                      \
+    X(Copy, "Copy")                                                                                                    \
+    X(Paste, "Paste")                                                                                                  \
+    X(Clear, "Clear")                                                                                                  \
+    X(Options, "Options")                                                                                              \
+    X(Try, "Try Morvane Translator Pro")                                                                               \
+    X(VisitHome, "Visit Home")                                                                                         \
+    X(ContactUs, "Contact Us")                                                                                         \
+    X(About, "About")                                                                                                  \
+    X(OpenTextFilter, "Text Documents(*.txt)")                                                                         \
+    X(OpenAllFilter, "All files (*)")                                                                                  \
+    X(SaveTextFilter, "Text Files(*.txt)")                                                                             \
+    X(SaveHtmlFilter, "HTML Files(*.html *.htm)")                                                                      \
+    X(MoreFailures, "and %1 more")                                                                                     \
+    X(NotInteger, "'%1' is not a valid integer value")                                                                 \
+    X(NotPort, "'%1' is not a valid port number (1 to 65535)")
+
+LEXORVIA_WORDINGS(ShellText, LEXORVIA_SHELL_TEXTS)
