@@ -187,9 +187,10 @@ void StartRequests::run(const std::shared_ptr<Waiting> &waiting)
             if (!m_window)
                 return;
             // The box had the keyboard: it goes back to the window, also
-            // where no window manager gives it back.
-            if (!waiting->atStart)
-                ActivateFromOutside(m_window, QByteArray(), QByteArray());
+            // where no window manager gives it back (the X server then gives
+            // it to no window), and also after the box of the window's own
+            // start, shown before the window ever had the keyboard.
+            ActivateFromOutside(m_window, QByteArray(), QByteArray());
         }
         if (!waiting->text.isEmpty())
             m_window->TranslateWhenFree(waiting->text);

@@ -9,8 +9,11 @@
 // main window the keyboard, "focus: box" when a message box has it, else
 // "focus: elsewhere". With LEXORVIA_PROBE_KEEP_BOXES set, boxes stay open (a user who has
 // not read them yet) until a line "close boxes", which closes the open ones
-// ("closed", once they are) and every later one at once.
+// ("closed", once they are) and every later one at once; a line "box button"
+// is answered "box button: X Y", the screen position of the middle of the open
+// box's button (where a user clicks it).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -161,6 +164,16 @@ private:
                 m_main->close();
             if (line == QLatin1String("focus") && m_main)
                 report(QStringLiteral("focus: %1").arg(keyboardOwner(m_main)));
+            if (line == QLatin1String("box button")) {
+                for (const QPointer<QMessageBox> &box : std::as_const(m_kept)) {
+                    const QList<QAbstractButton *> buttons = box ? box->buttons() : QList<QAbstractButton *>();
+                    if (box && box->isVisible() && !buttons.isEmpty()) {
+                        const QPoint middle = buttons.first()->mapToGlobal(buttons.first()->rect().center());
+                        report(QStringLiteral("box button: %1 %2").arg(middle.x()).arg(middle.y()));
+                        break;
+                    }
+                }
+            }
             if (line == QLatin1String("close boxes")) {
                 m_keepBoxes = false;
                 for (const QPointer<QMessageBox> &box : std::as_const(m_kept)) {

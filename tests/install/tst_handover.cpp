@@ -459,6 +459,8 @@ private slots:
     void waylandWithoutX11();
     void requestsWaitForTheBoxOfTheStart();
     void waitingRequestsAreBounded();
+    void keyboardComesBackAfterTheBox_data();
+    void keyboardComesBackAfterTheBox();
     void busyReaderIsWaitedFor();
     void streamPastTheAnnouncedSizeIsCut();
     void lockHeldBrieflyWithoutSocket();
@@ -1113,6 +1115,64 @@ void TestHandOver::waitingRequestsAreBounded()
     QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
     QCOMPARE(window.quit(), 0);
     QCOMPARE(window.otherLines().filter(QStringLiteral("the oldest was dropped")).size(), Requests - Kept);
+}
+
+void TestHandOver::keyboardComesBackAfterTheBox_data()
+{
+    QTest::addColumn<bool>("handedOver");  // else the file is on the window's own command line
+    QTest::addColumn<QString>("closedBy"); // a key, or "click" on the box's button
+    QTest::newRow("handed over, Return") << true << QStringLiteral("Return");
+    QTest::newRow("handed over, Escape") << true << QStringLiteral("Escape");
+    QTest::newRow("handed over, click") << true << QStringLiteral("click");
+    QTest::newRow("own start, Return") << false << QStringLiteral("Return");
+}
+
+// Once the user has closed the box of a file that cannot be read, what they
+// type goes into the source pane. No window manager runs here: without one the
+// X server gives the keyboard to no window when the box goes, and keys reach
+// only a window the pointer happens to be over, so the pointer is moved off
+// the window before typing.
+void TestHandOver::keyboardComesBackAfterTheBox()
+{
+    QFETCH(bool, handedOver);
+    QFETCH(QString, closedBy);
+    const auto xdotool = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments);
+    };
+    // The pointer goes back where the display started it, for the next test.
+    const auto pointerBack = qScopeGuard([&xdotool] {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("512"), QStringLiteral("384")});
+    });
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LEXORVIA_PROBE_KEEP_BOXES"), QStringLiteral("1"));
+    Window window(env, m_programFolder, handedOver ? QStringList() : QStringList{QStringLiteral("missing.txt")});
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    if (handedOver) {
+        const Ended ended = later({QStringLiteral("missing.txt")});
+        QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    }
+    QVERIFY2(window.waitUntil([](const QStringList &all) { return !all.filter(QStringLiteral("box: ")).isEmpty(); }),
+             qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("box")), qPrintable(window.log()));
+
+    if (closedBy == QLatin1String("click")) {
+        window.command("box button");
+        QVERIFY2(window.waitUntil([](const QStringList &all) {
+            return !all.filter(QRegularExpression(QStringLiteral("^box button: "))).isEmpty();
+        }),
+                 qPrintable(window.log()));
+        const QStringList at = window.last(QStringLiteral("box button: ")).split(QLatin1Char(' '));
+        QCOMPARE(at.size(), 2);
+        QCOMPARE(xdotool({QStringLiteral("mousemove"), at[0], at[1], QStringLiteral("click"), QStringLiteral("1")}), 0);
+    } else {
+        QCOMPARE(xdotool({QStringLiteral("key"), closedBy}), 0);
+    }
+    // Aside, in the screen's far corner, off the window.
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"), QStringLiteral("767")}), 0);
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
+    QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("typed")}), 0);
+    QVERIFY2(window.waitFor(QStringLiteral("source: typed")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
 }
 
 // Connections held open without a word (as many as the window reads at once)
