@@ -37,6 +37,8 @@
     X(EditSelectAll, "Select All")                                                                                     \
     X(Yes, "&Yes")                                                                                                     \
     X(No, "&No")                                                                                                       \
-    X(Close, "Close")
+    X(Close, "Close")                                                                                                  \
+    X(NoPrinter, "No default printer is available.")                                                                   \
+    X(PrintingFailed, "Printing failed.")
 
 LEXORVIA_WORDINGS(PlatformText, LEXORVIA_PLATFORM_TEXTS)

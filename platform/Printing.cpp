@@ -1,7 +1,9 @@
 #include "platform/Printing.h"
 
 #include "modules/print/PrintModuleEntry.h"
+#include "platform/AppError.h"
 #include "platform/Modules.h"
+#include "platform/PlatformTexts.h"
 #include "platform/Seam.h"
 
 #include <QTextDocument>
@@ -39,7 +41,16 @@ void printDocument(const QTextDocument &document, const QString &jobTitle, doubl
     if (document.isEmpty())
         return;
     const auto print = reinterpret_cast<PrintEntry *>(Modules::function(modulePath(), PrintEntryName));
-    print(document, jobTitle, marginMm, pdfSeam().get());
+    try {
+        print(document, jobTitle, marginMm, pdfSeam().get());
+    } catch (const AppError &e) {
+        // The module's own failures, in the interface language.
+        for (const Wording &known : {PlatformText::NoPrinter, PlatformText::PrintingFailed}) {
+            if (e.text() == QLatin1String(known.english))
+                throw AppError(Text(known));
+        }
+        throw;
+    }
 }
 
 QString setPdfOutput(QString path)

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/RaceAnnotations.h"
+#include "translate/FailureText.h"
 #include "translate/Request.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,7 @@ bool TMyThread::DoWork(const TranslationPiece &piece)
         // A short text that fails is reported at once; the window then gets
         // whatever arrived (normally nothing).
         if (!FWnd->detached())
-            MessageBoxes::show(attempt.failure, MessageBoxes::Information, FWnd->detachedFlag());
+            MessageBoxes::show(ShownFailure(attempt.failure), MessageBoxes::Information, FWnd->detachedFlag());
         reply = std::move(attempt.reply);
     } else {
         // A failed POST shows its failure text, not the part of a body that

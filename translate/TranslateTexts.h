@@ -19,6 +19,21 @@
     X(TimedOut, "Connection timed out. ( Blocked? )")                                                                  \
     X(EngineDisabled, "Translate Engine disabled, Please try again later.")                                            \
     X(TooManyRequests, "Too many requests, Please try again later.")                                                   \
-    X(ParseFailure, "ERROR: Failed to parse translation results.")
+    X(ParseFailure, "ERROR: Failed to parse translation results.")                                                     \
+    X(SocketError, "Socket Error # %1")                                                                                \
+    X(Aborted, "Operation aborted.")                                                                                   \
+    X(NotStarted, "The HTTP library could not be started.")                                                            \
+    X(ClosedGracefully, "Connection Closed Gracefully.")                                                               \
+    X(ConnectionTimedOut, "Connection timed out.")                                                                     \
+    X(HostNotFound, "Host not found.")                                                                                 \
+    X(HeadersTooLarge, "Reply headers too large.")                                                                     \
+    X(ReplyTooLarge, "Reply too large.")                                                                               \
+    X(ConnectionRefused, "Connection refused.")                                                                        \
+    X(ConnectionReset, "Connection reset by peer.")                                                                    \
+    X(NoRoute, "No route to host.")                                                                                    \
+    X(NetworkUnreachable, "Network is unreachable.")                                                                   \
+    X(NetworkDown, "Network is down.")                                                                                 \
+    X(HostDown, "Host is down.")                                                                                       \
+    X(ConnectionAborted, "Software caused connection abort.")
 
 LEXORVIA_WORDINGS(TranslateText, LEXORVIA_TRANSLATE_TEXTS)

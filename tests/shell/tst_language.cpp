@@ -4,6 +4,7 @@
 #include "platform/Components.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformTexts.h"
+#include "platform/QtTexts.h"
 #include "platform/Wording.h"
 #include "settings/InterfaceLanguage.h"
 #include "settings/Params.h"
@@ -15,12 +16,14 @@
 #include "shell/frm_Main.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "translate/FailureText.h"
 #include "translate/TranslateTexts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -230,6 +233,7 @@ void TestLanguage::desktopLocale()
 void TestLanguage::switchingAppliesToEveryWindowAndBack()
 {
     shipLanguages();
+    m_main->serviceUrl = QStringLiteral("http://127.0.0.1:1"); // nothing listens there
     TfrmMain &window = m_main->start();
     // Every text of the window as built, to compare with after the way back.
     const auto snapshot = [&window] {
@@ -278,6 +282,20 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
     };
     for (const Row &row : rows)
         QCOMPARE(row.shown, row.expected);
+    // A failure of the connection in its box: the service's port is closed.
+    m_main->translate(QStringLiteral("hello"));
+    QVERIFY(m_main->settled());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->boxes.isEmpty(), 20000);
+    QCOMPARE(m_main->boxes.first().first, QStringLiteral("Lỗi socket # 10061\r\nKết nối bị từ chối."));
+    QCOMPARE(ShownFailure(QStringLiteral("HTTP/1.1 502 Bad Gateway")), QStringLiteral("HTTP/1.1 502 Bad Gateway"));
+
+    // Qt's own texts in the program's windows: an edit box's menu.
+    QtTexts qtTexts;
+    QCoreApplication::installTranslator(&qtTexts);
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QCoreApplication::removeTranslator(&qtTexts);
+    QVERIFY(menu->actions().last()->text().startsWith(QStringLiteral("Chọn tất cả")));
     {
         TfrmAbout about(&window);
         QCOMPARE(about.windowTitle(), QStringLiteral("Giới thiệu"));
