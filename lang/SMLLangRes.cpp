@@ -15,12 +15,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,27 +64,91 @@ QString indexed(const QString &key, int index)
 
 } // namespace
 
+namespace {
+
+// What tells one state of a file from another: a write (ours or anyone's)
+// changes at least its change time.
+struct FileState
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileState of(const QString &path)
+    {
+        FileState state;
+        struct stat info
+        {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return state;
+        state.exists = true;
+        state.device = info.st_dev;
+        state.inode = info.st_ino;
+        state.size = info.st_size;
+        state.modified = info.st_mtim;
+        state.changed = info.st_ctim;
+        return state;
+    }
+    bool operator==(const FileState &other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+               && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The files read lately, each with the state it had when read: a handler call
+// on a file that has not changed since takes what was read instead of reading
+// and parsing the whole file again (a window's apply makes a call per text).
+// Only the thread that owns the forms uses it.
+std::shared_ptr<IniFile> readLangFile(const QString &path)
+{
+    struct Entry
+    {
+        QString path;
+        FileState state;
+        std::shared_ptr<IniFile> ini;
+    };
+    static std::vector<Entry> recent;
+    const FileState state = FileState::of(path);
+    for (const Entry &entry : recent) {
+        if (entry.path == path && entry.state == state)
+            return entry.ini;
+    }
+    auto ini = std::make_shared<IniFile>(path);
+    std::erase_if(recent, [&](const Entry &entry) { return entry.path == path; });
+    if (recent.size() >= 8)
+        recent.erase(recent.begin());
+    recent.push_back({path, state, ini});
+    return ini;
+}
+
+} // namespace
+
 // The language file as one handler call sees it: read once, every write
 // passed on to the file at once.
 class TsmlLangRes::File
 {
 public:
-    explicit File(const TsmlLangRes &owner) : m_ini(owner.m_langFilePath), m_section(owner.Section())
+    explicit File(const TsmlLangRes &owner) : m_ini(readLangFile(owner.m_langFilePath)), m_section(owner.Section())
     {
-        m_ini.setNewFilePermissions(DefaultNewFileMode());
+        m_ini->setNewFilePermissions(DefaultNewFileMode());
         watch(LangFileAccess::Open, QString(), QString());
     }
 
     QString read(const QString &key) const
     {
-        QString value = m_ini.readString(m_section, key, QString());
+        QString value = m_ini->readString(m_section, key, QString());
         watch(LangFileAccess::Read, key, value);
         return value;
     }
 
-    const QString &path() const { return m_ini.path(); }
-    bool isTooLarge() const { return m_ini.isTooLarge(); }
-    QString tooLargeMessage() const { return m_ini.tooLargeMessage(); }
+    const QString &path() const { return m_ini->path(); }
+    bool isTooLarge() const { return m_ini->isTooLarge(); }
+    QString tooLargeMessage() const { return m_ini->tooLargeMessage(); }
 
     int readInteger(const QString &key, int defaultValue) const
     {
@@ -89,9 +158,9 @@ public:
     void write(const QString &key, const QString &value)
     {
         // A file too large to be read is never replaced (nor reported again).
-        if (!storable(key, value) || m_ini.isTooLarge())
+        if (!storable(key, value) || m_ini->isTooLarge())
             return;
-        m_ini.writeString(m_section, key, value);
+        m_ini->writeString(m_section, key, value);
         watch(LangFileAccess::Write, key, value);
     }
 
@@ -99,10 +168,10 @@ private:
     void watch(LangFileAccess::Kind kind, const QString &key, const QString &value) const
     {
         if (const auto &watcher = fileWatcher().get())
-            watcher(LangFileAccess{kind, m_ini.path(), m_section, key, value});
+            watcher(LangFileAccess{kind, m_ini->path(), m_section, key, value});
     }
 
-    IniFile m_ini;
+    std::shared_ptr<IniFile> m_ini;
     QString m_section;
 };
 

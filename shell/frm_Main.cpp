@@ -470,14 +470,21 @@ void TfrmMain::ApplyInterfaceLanguage()
 {
     const QString chosen =
         Settings.DisplayLanguage.isEmpty() ? InterfaceLanguage::DesktopChoice() : Settings.DisplayLanguage;
-    CurrentLangFileName = InterfaceLanguage::FileNameFor(chosen);
-    InterfaceLanguage::SetTextsLoader([](const QString &file) { InterfaceTexts::Load(file); });
-    InterfaceLanguage::LoadTexts(CurrentLangFileName);
-    // Back to the built-in texts first: a text the file lacks is English, not
-    // what the language before gave it.
-    m_designTexts.restore();
-    smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
-    smlFormLangRes1->setProperty("Active", true);
+    const QString file = chosen == QLatin1String(InterfaceLanguage::BuiltInName)
+                             ? QString::fromLatin1(InterfaceLanguage::BuiltInFile)
+                             : InterfaceLanguage::FileNameFor(chosen);
+    InterfaceLanguage::SetTextsLoader([](const QString &name) { InterfaceTexts::Load(name); });
+    // Starting in English, the window holds the built-in texts already.
+    if (m_languageApplied || file != QLatin1String(InterfaceLanguage::BuiltInFile)) {
+        m_languageApplied = true;
+        CurrentLangFileName = file;
+        InterfaceLanguage::LoadTexts(CurrentLangFileName);
+        // Back to the built-in texts first: a text the file lacks is English,
+        // not what the language before gave it.
+        m_designTexts.restore();
+        smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
+        smlFormLangRes1->setProperty("Active", true);
+    }
     for (const auto &[item, text] : m_menuTexts)
         item->setText(Text(*text));
     dgOpen->setFilters(openFilters());

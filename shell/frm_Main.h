@@ -191,6 +191,7 @@ private:
     TRVStyle *m_style = nullptr;
     TsmlFormLangRes *smlFormLangRes1 = nullptr;
     InterfaceLanguage::DesignTexts m_designTexts;
+    bool m_languageApplied = false;                           // a language file was applied since the window was built
     QList<std::pair<QAction *, const Wording *>> m_menuTexts; // the menu items and their texts
     QLabel *labFrom = nullptr;
     QLabel *labFromLang = nullptr;

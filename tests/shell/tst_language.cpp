@@ -1,6 +1,7 @@
 // The interface languages: the files that ship, switching the windows between
 // English and Vietnamese and back, the desktop's locale, and texts that fit.
 #include "lang/SMLLangRes.h"
+#include "panes/PaneTexts.h"
 #include "platform/Components.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformTexts.h"
@@ -17,6 +18,7 @@
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "translate/FailureText.h"
+#include "translate/PiecedText.h"
 #include "translate/TranslateTexts.h"
 
 #include <QAbstractButton>
@@ -279,6 +281,13 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
         {Text(TranslateText::Wait), QStringLiteral("Đang dịch, vui lòng chờ ...")},
         {Text(PlatformText::Cancel), QStringLiteral("Huỷ")},
         {Text(SettingsText::AboutTitle), QStringLiteral("Giới thiệu")},
+        {GoOnMessage(2, 5), QStringLiteral("Nhấn Dịch để dịch tiếp từ đoạn 2 trong 5 đoạn.")},
+        {ManyRequestsQuestion(30, 3000),
+         QStringLiteral("Văn bản này cần 30 yêu cầu. Sau khoảng một trăm yêu cầu, dịch vụ có thể từ chối các yêu cầu "
+                        "tiếp theo từ máy tính này trong một thời gian. Gửi cách nhau 3 giây, chúng cần ít nhất 87 "
+                        "giây. Vẫn dịch văn bản này?")},
+        {Text(FileText::CannotReadTooLarge).arg(QStringLiteral("a.txt"), QStringLiteral("64")),
+         QStringLiteral("Không đọc được a.txt: tệp quá lớn (hơn 64 MiB)")},
     };
     for (const Row &row : rows)
         QCOMPARE(row.shown, row.expected);
