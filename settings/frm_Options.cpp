@@ -71,6 +71,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     // Below the two, in the room the hidden language group leaves.
     chkAutoDirection = control<CheckBox>(tsGeneral, "chkAutoDirection",
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
+    chkResizable =
+        control<CheckBox>(tsGeneral, "chkResizable", QStringLiteral("Let the window be resized"), {10, 81, 407, 17});
     rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Infterface language setting"), {10, 67, 407, 55});
     rgLang->hide();
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
@@ -110,6 +112,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(btnDefault, btnOk);
     setTabOrder(chkAutoPaste, chkAutoCopy);
     setTabOrder(chkAutoCopy, chkAutoDirection);
+    setTabOrder(chkAutoDirection, chkResizable);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -195,6 +198,7 @@ void TfrmOptions::LoadOptions()
     chkAutoPaste->setChecked(Settings.AutoPaste);
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
+    chkResizable->setChecked(Settings.Resizable);
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
     // The proxy fields show what is stored whichever way the user connects;
     // with "No Proxy" they are only read-only, so opening and closing the
@@ -235,6 +239,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoPaste->setChecked(false);
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
+    chkResizable->setChecked(false);
     cmbLang->setCurrentIndex(cmbLang->findText(QStringLiteral("English"), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
@@ -282,6 +287,7 @@ void TfrmOptions::SaveOptions()
     IniWriteExactString(file, connection, SettingsKey::UserName, edtUserName->text());
     IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
+    IniWriteBool(file, general, SettingsKey::Resizable, chkResizable->isChecked());
 }
 
 void TfrmOptions::cmbLangChange()
