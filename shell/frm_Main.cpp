@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -1075,25 +1076,66 @@ void TfrmMain::applyResizable(bool on)
         relayout();
 }
 
+namespace {
+
+// The available areas of the screens, the primary screen's first.
+QList<QRect> ScreenAreas()
+{
+    QList<QRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    }
+    return areas;
+}
+
+} // namespace
+
 void TfrmMain::restoreWindowPlace()
 {
     if (!m_resizable)
         return;
     if (m_keptWindow.Bounds.isValid()) {
-        QList<QRect> areas;
-        if (const QScreen *primary = QGuiApplication::primaryScreen())
-            areas << primary->availableGeometry();
-        for (const QScreen *screen : QGuiApplication::screens()) {
-            if (screen != QGuiApplication::primaryScreen())
-                areas << screen->availableGeometry();
-        }
         // The window manager has not framed the window yet: room is left for
-        // a title bar and a border of the usual size.
+        // a title bar and a border of the usual size, and once it has, the
+        // window is brought wholly onto the screen by its real frame.
         const QMargins frame(4, 28, 4, 4);
-        setGeometry(PlaceOnScreens(m_keptWindow.Bounds, areas, minimumSize(), frame));
+        setGeometry(PlaceOnScreens(m_keptWindow.Bounds, ScreenAreas(), minimumSize(), frame));
+        keepFrameOnScreen();
     }
     if (m_keptWindow.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::keepFrameOnScreen()
+{
+    // Looked at every 50 ms for two seconds at most, until the frame is there
+    // (a desktop without a window manager frames nothing).
+    auto *timer = new QTimer(this);
+    timer->setInterval(50);
+    auto looks = std::make_shared<int>(40);
+    connect(timer, &QTimer::timeout, this, [this, timer, looks] {
+        // The window's own frame, as the window system has it now (the
+        // widget's copy is taken at its moves, which may come before the
+        // window manager says how wide its frame is).
+        const QWindow *handle = windowHandle();
+        const QRect client = geometry();
+        const QRect frame = handle ? handle->frameGeometry() : client;
+        if (isVisible() && frame == client && --*looks > 0)
+            return;
+        timer->deleteLater();
+        if (!isVisible() || frame == client || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+        const QRect placed = PlaceOnScreens(client, ScreenAreas(), minimumSize(), margins);
+        if (placed != client)
+            setGeometry(placed);
+    });
+    timer->start();
 }
 
 void TfrmMain::FormClose(bool &)

@@ -120,6 +120,9 @@ private:
     void applyResizable(bool on);
     // Puts the window where it was last closed (when resizable), on a screen.
     void restoreWindowPlace();
+    // Once the window manager has framed the window, moves (and shrinks) it
+    // as little as brings the whole frame onto a screen.
+    void keepFrameOnScreen();
     void keepWindowSettings();
     // The panes' font size, within MinPaneFontSize..MaxPaneFontSize.
     void setPaneFontSize(int points);
