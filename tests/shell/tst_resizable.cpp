@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QtTest>
 
@@ -95,6 +96,7 @@ private slots:
     void fontSizeKeys_data();
     void fontSizeKeys();
     void fontSizeKeepsTextAndStyles();
+    void ctrlWheelStepsBothPanes();
     void fontSizeKeptForTheNextStart();
 };
 
@@ -440,6 +442,25 @@ void TestResizable::fontSizeKeepsTextAndStyles()
     QVERIFY(source->document()->isUndoAvailable());
     // A saved HTML file keeps the styles' own sizes.
     QCOMPARE(style.textStyle(1).size, 10);
+}
+
+void TestResizable::ctrlWheelStepsBothPanes()
+{
+    TfrmMain &w = m_main->start();
+    w.SetPaneText(1, QStringLiteral("translation"));
+    const auto wheel = [](QTextEdit *pane, int notches) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, pane->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pane->viewport(), &event);
+    };
+    wheel(m_main->result(), 2); // the read-only pane would zoom itself alone
+    QCOMPARE(w.paneFontSize(), 16);
+    QCOMPARE(m_main->result()->font().pointSize(), 16);
+    QCOMPARE(m_main->source()->font().pointSize(), 16);
+    wheel(m_main->source(), -3);
+    QCOMPARE(w.paneFontSize(), 13);
+    QCOMPARE(m_main->result()->font().pointSize(), 13);
 }
 
 void TestResizable::fontSizeKeptForTheNextStart()
