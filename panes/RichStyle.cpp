@@ -1,5 +1,7 @@
 #include "panes/RichStyle.h"
 
+#include "panes/LongText.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -90,8 +92,14 @@ void TRVStyle::setPaneFontSize(int points)
         return;
     m_shownSize = points;
     for (QTextEdit *pane : m_panes) {
+        // A large text is laid out anew in steps from the top, as a large
+        // change is, the window answering meanwhile.
+        QTextDocument *document = pane->document();
+        const LazyLayoutScope lazy(document, document->characterCount());
         pane->setFont(font(0)); // the plain runs carry no font of their own
-        reformatStyled(pane->document());
+        reformatStyled(document);
+        if (lazy.active())
+            ShowInSteps(document, 0, document->characterCount());
     }
 }
 

@@ -97,6 +97,7 @@ private slots:
     void fontSizeKeys();
     void fontSizeKeepsTextAndStyles();
     void ctrlWheelStepsBothPanes();
+    void largeTextLaidOutInSteps();
     void fontSizeKeptForTheNextStart();
 };
 
@@ -461,6 +462,34 @@ void TestResizable::ctrlWheelStepsBothPanes()
     wheel(m_main->source(), -3);
     QCOMPARE(w.paneFontSize(), 13);
     QCOMPARE(m_main->result()->font().pointSize(), 13);
+}
+
+// A large text takes its new size in steps, as a large change does: the
+// first block at once, the rest shown a lot at a time, the window answering
+// meanwhile (a whole megabyte at once held it for about a second); the text
+// reads back the same all along.
+void TestResizable::largeTextLaidOutInSteps()
+{
+    TfrmMain &w = m_main->start();
+    QString lines;
+    while (lines.size() < 400000)
+        lines += QStringLiteral("line %1\n").arg(lines.size());
+    w.SetPaneText(0, lines);
+    w.SetPaneText(1, lines);
+    const QString source = w.GetPaneText(0);
+    QTextDocument *documents[] = {m_main->source()->document(), m_main->result()->document()};
+    for (QTextDocument *document : documents)
+        QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().isVisible(), 30000); // shown whole first
+    QTest::keyClick(m_main->source(), Qt::Key_Plus, Qt::ControlModifier);
+    for (QTextDocument *document : documents) {
+        QVERIFY(document->firstBlock().isVisible());
+        QVERIFY(!document->lastBlock().isVisible());
+    }
+    QCOMPARE(w.GetPaneText(0), source);
+    for (QTextDocument *document : documents)
+        QTRY_VERIFY_WITH_TIMEOUT(document->lastBlock().isVisible(), 30000);
+    QCOMPARE(w.GetPaneText(0), source);
+    QCOMPARE(m_main->result()->font().pointSize(), 15);
 }
 
 void TestResizable::fontSizeKeptForTheNextStart()
