@@ -106,6 +106,7 @@ void TRVStyle::setPaneFontSize(int points)
 void TRVStyle::reformatStyled(QTextDocument *document) const
 {
     std::vector<QTextCharFormat> formats;
+    formats.reserve(size_t(textStyleCount()));
     for (int no = 0; no < textStyleCount(); ++no)
         formats.push_back(charFormat(no));
     QTextCursor cursor(document);
