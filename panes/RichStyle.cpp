@@ -1,5 +1,7 @@
 #include "panes/RichStyle.h"
 
+#include "panes/LongText.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,7 +31,12 @@ QFont TRVStyle::font(int no) const
 {
     const TextStyle &style = textStyle(no);
     QFont font(style.fontName);
-    font.setPointSize(style.size);
+    int size = style.size;
+    if (m_shownSize != 0) {
+        const int plain = qMax(1, textStyle(0).size);
+        size = no == 0 ? m_shownSize : qMax(1, (style.size * m_shownSize + plain / 2) / plain);
+    }
+    font.setPointSize(size);
     font.setBold(style.bold);
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
@@ -77,6 +84,50 @@ void TRVStyle::setTextStyleFont(int no, const QString &family, int pointSize)
         else
             reformat(pane->document(), no);
     }
+}
+
+void TRVStyle::setPaneFontSize(int points)
+{
+    if (points == m_shownSize)
+        return;
+    m_shownSize = points;
+    for (QTextEdit *pane : m_panes) {
+        // A large text is laid out anew in steps from the top, as a large
+        // change is, the window answering meanwhile.
+        QTextDocument *document = pane->document();
+        const LazyLayoutScope lazy(document, document->characterCount());
+        pane->setFont(font(0)); // the plain runs carry no font of their own
+        reformatStyled(document);
+        if (lazy.active())
+            ShowInSteps(document, 0, document->characterCount());
+    }
+}
+
+void TRVStyle::reformatStyled(QTextDocument *document) const
+{
+    std::vector<QTextCharFormat> formats;
+    formats.reserve(size_t(textStyleCount()));
+    for (int no = 0; no < textStyleCount(); ++no)
+        formats.push_back(charFormat(no));
+    QTextCursor cursor(document);
+    bool editing = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int no = fragment.charFormat().intProperty(TextStyleProperty);
+            if (no <= 0 || no >= textStyleCount())
+                continue;
+            if (!editing) {
+                cursor.beginEditBlock();
+                editing = true;
+            }
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(formats[size_t(no)]);
+        }
+    }
+    if (editing)
+        cursor.endEditBlock();
 }
 
 void TRVStyle::reformat(QTextDocument *document, int no) const

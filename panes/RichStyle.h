@@ -54,6 +54,8 @@ public:
     const TextStyle &textStyle(int no) const { return m_text.at(size_t(no)); }
     const ParaStyle &paraStyle(int no) const { return m_para.at(size_t(no)); }
 
+    // The font a style shows in: its own size, scaled with the panes' font
+    // size (see setPaneFontSize).
     QFont font(int no) const;
     QTextCharFormat charFormat(int no) const;
     QTextBlockFormat blockFormat(int no) const;
@@ -64,10 +66,21 @@ public:
     // Gives a text style another font and re-formats every pane's runs in it.
     void setTextStyleFont(int no, const QString &family, int pointSize);
 
+    // Shows the plain style at `points` and every other style scaled with it
+    // (a 10-point heading beside 14-point plain text shows at 20 points beside
+    // 28), and re-formats both panes' text, colours and the rest kept; 0: every
+    // style at its own size again. The styles themselves keep their sizes.
+    void setPaneFontSize(int points);
+    // The size the plain style shows at.
+    int paneFontSize() const { return m_shownSize != 0 ? m_shownSize : textStyle(0).size; }
+
 private:
     void reformat(QTextDocument *document, int no) const;
+    // Re-formats the runs of every style but the plain one, in one pass.
+    void reformatStyled(QTextDocument *document) const;
 
     std::vector<TextStyle> m_text;
     std::vector<ParaStyle> m_para;
     std::vector<QTextEdit *> m_panes;
+    int m_shownSize = 0; // the plain style's size as shown; 0: its own
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDisplay.h"
 #include "platform/IniFile.h"
+#include "platform/IntegerText.h"
 #include "settings/SettingsKeys.h"
 #include "settings/untIni.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -59,6 +62,49 @@ void ReadSettings(const QString &path, TParams &params)
     params.AutoDirection = ini.readBool(general, SettingsKey::AutoDirection, false);
     params.Client = ini.readString(connection, SettingsKey::Client, QString());
     params.PieceInterval = ini.readInteger(connection, SettingsKey::PieceInterval, -1);
+    params.Resizable = ini.readBool(general, SettingsKey::Resizable, false);
+}
+
+TWindowSettings ReadWindowSettings(const QString &path)
+{
+    const QString window = SettingsSection::Window;
+    const IniFile ini(path);
+    TWindowSettings kept;
+    const auto number = [&](const QString &key) { return ParseInteger(ini.readString(window, key, QString())); };
+    const auto left = number(SettingsKey::Left);
+    const auto top = number(SettingsKey::Top);
+    const auto width = number(SettingsKey::Width);
+    const auto height = number(SettingsKey::Height);
+    // Far beyond any desktop: such numbers are no place a window was at.
+    constexpr int Far = 1 << 20;
+    const auto within = [](const std::optional<int> &value, int low, int high) {
+        return value && *value >= low && *value <= high;
+    };
+    if (within(left, -Far, Far) && within(top, -Far, Far) && within(width, 1, Far) && within(height, 1, Far))
+        kept.Bounds = QRect(*left, *top, *width, *height);
+    kept.Maximized = ini.readBool(window, SettingsKey::Maximized, false);
+    if (const auto size = number(SettingsKey::FontSize); within(size, MinPaneFontSize, MaxPaneFontSize))
+        kept.FontSize = *size;
+    return kept;
+}
+
+void WriteWindowSettings(const QString &path, const TWindowSettings &now, const TWindowSettings &stored,
+                         bool withBounds)
+{
+    const QString window = SettingsSection::Window;
+    IniFile ini(path);
+    if (withBounds && now.Bounds.isValid() && now.Bounds != stored.Bounds) {
+        ini.writeInteger(window, SettingsKey::Left, now.Bounds.x());
+        ini.writeInteger(window, SettingsKey::Top, now.Bounds.y());
+        ini.writeInteger(window, SettingsKey::Width, now.Bounds.width());
+        ini.writeInteger(window, SettingsKey::Height, now.Bounds.height());
+    }
+    if (withBounds && (now.Maximized != stored.Maximized || now.Bounds != stored.Bounds))
+        ini.writeBool(window, SettingsKey::Maximized, now.Maximized);
+    // No size kept is the default size: a window whose panes kept it writes none.
+    const int storedSize = stored.FontSize != 0 ? stored.FontSize : DefaultPaneFontSize;
+    if (now.FontSize != storedSize && now.FontSize != 0)
+        ini.writeInteger(window, SettingsKey::FontSize, now.FontSize);
 }
 
 namespace {

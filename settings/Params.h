@@ -2,6 +2,7 @@
 
 #include "settings/SettingsKeys.h"
 
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -30,7 +31,38 @@ struct TParams
     // its defaults for what it does not take.
     QString Client;
     qint32 PieceInterval = -1;
+    // The main window can be resized and maximized.
+    bool Resizable = false;
 };
+
+// The panes' font size in points: the size they start with and the range the
+// font size keys keep to.
+inline constexpr int DefaultPaneFontSize = 14;
+inline constexpr int MinPaneFontSize = 8;
+inline constexpr int MaxPaneFontSize = 48;
+
+// What the main window keeps of itself in "Window".
+struct TWindowSettings
+{
+    // The client area when not maximized; null when none is kept (or what is
+    // kept is incomplete, or not numbers).
+    QRect Bounds;
+    bool Maximized = false;
+    // 0 when none is kept, or the value is no number within
+    // MinPaneFontSize..MaxPaneFontSize.
+    int FontSize = 0;
+};
+
+// Reads "Window" from the settings file (a file that cannot be read gives the
+// defaults, quietly: ReadSettings reports it).
+TWindowSettings ReadWindowSettings(const QString &path);
+// Writes what differs from `stored` (what ReadWindowSettings gave at start),
+// so that a window that changed nothing leaves the file as it was: the
+// bounds and the maximized state when `withBounds`, and the font size. A
+// failed write throws AppError as every settings write does and leaves the
+// file as it was.
+void WriteWindowSettings(const QString &path, const TWindowSettings &now, const TWindowSettings &stored,
+                         bool withBounds);
 
 // The one settings record of the program and the full path of its settings file.
 extern TParams Settings;
@@ -56,7 +88,7 @@ QString ReadServiceUrl(const QString &path);
 // Reads every setting from the file (read once) into the record. A missing
 // file, section or key gives the defaults: direction 0, both clipboard switches
 // and the direction from the text off, no proxy, empty strings,
-// MaxRequestChars 0, PieceInterval -1. A file larger than IniFile::MaxFileSize
+// MaxRequestChars 0, PieceInterval -1, a window of fixed size. A file larger than IniFile::MaxFileSize
 // is not read: the record takes the defaults and the error display shows
 // "Cannot read <path>: File too large (more than 4 MiB)"; writes then leave
 // that file alone.

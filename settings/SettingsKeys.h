@@ -10,6 +10,8 @@
 namespace SettingsSection {
 inline constexpr QLatin1String General("General");
 inline constexpr QLatin1String Connection("Connection");
+// The main window's place, size and pane font size, kept by the window itself.
+inline constexpr QLatin1String Window("Window");
 } // namespace SettingsSection
 
 namespace SettingsKey {
@@ -21,6 +23,8 @@ inline constexpr QLatin1String AutoCopy("AutoCopy");
 inline constexpr QLatin1String DisplayLanguage("DisplayLanguage");
 // 1: Translate chooses the direction from the text it is about to send.
 inline constexpr QLatin1String AutoDirection("AutoDirection");
+// 1: the main window can be resized and maximized.
+inline constexpr QLatin1String Resizable("Resizable");
 // In Connection.
 inline constexpr QLatin1String NoProxy("NoProxy");
 inline constexpr QLatin1String Address("Address");
@@ -35,4 +39,14 @@ inline constexpr QLatin1String MaxRequestChars("MaxRequestChars");
 // between the starts of two pieces' requests (the translation reads them).
 inline constexpr QLatin1String Client("Client");
 inline constexpr QLatin1String PieceInterval("PieceInterval");
+// In Window: the client area of the resizable window when it is not
+// maximized (its top-left corner on the desktop and its size), whether it was
+// maximized, and the panes' font size in points (whether or not the window is
+// resizable).
+inline constexpr QLatin1String Left("Left");
+inline constexpr QLatin1String Top("Top");
+inline constexpr QLatin1String Width("Width");
+inline constexpr QLatin1String Height("Height");
+inline constexpr QLatin1String Maximized("Maximized");
+inline constexpr QLatin1String FontSize("FontSize");
 } // namespace SettingsKey

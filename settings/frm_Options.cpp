@@ -72,6 +72,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
                                     QStringLiteral("Auto copy to clipboard in target language."), {10, 35, 407, 17});
     chkAutoDirection = control<CheckBox>(tsGeneral, "chkAutoDirection",
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
+    chkResizable =
+        control<CheckBox>(tsGeneral, "chkResizable", QStringLiteral("Let the window be resized"), {10, 81, 407, 17});
     // The language group below the check boxes; its caption is spelled right.
     rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 106, 407, 55});
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
@@ -113,6 +115,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(btnDefault, btnOk);
     setTabOrder(chkAutoPaste, chkAutoCopy);
     setTabOrder(chkAutoCopy, chkAutoDirection);
+    setTabOrder(chkAutoDirection, chkResizable);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -199,6 +202,7 @@ void TfrmOptions::LoadOptions()
     chkAutoPaste->setChecked(Settings.AutoPaste);
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
+    chkResizable->setChecked(Settings.Resizable);
     // With no choice stored nothing is selected, and saving keeps it so: the
     // interface goes on following the desktop's language.
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
@@ -241,6 +245,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoPaste->setChecked(false);
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
+    chkResizable->setChecked(false);
     cmbLang->setCurrentIndex(cmbLang->findText(QLatin1String(InterfaceLanguage::BuiltInName), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
@@ -288,6 +293,7 @@ void TfrmOptions::SaveOptions()
     IniWriteExactString(file, connection, SettingsKey::UserName, edtUserName->text());
     IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
+    IniWriteBool(file, general, SettingsKey::Resizable, chkResizable->isChecked());
 }
 
 void TfrmOptions::WriteLanguageEntries(const QString &langFileName)

@@ -15,8 +15,8 @@ class TabSheet;
 class TsmlFormLangRes;
 class TsmlMsgLangRes;
 
-// The Options dialog: the clipboard switches, the direction from the text
-// and the proxy. It fills its
+// The Options dialog: the clipboard switches, the direction from the text,
+// the resizable window and the proxy. It fills its
 // controls from the settings record when shown and writes them to the
 // settings file when it closes; it never changes the record itself.
 class TfrmOptions : public TfrmRoot
@@ -52,6 +52,7 @@ private:
     CheckBox *chkAutoPaste = nullptr;
     CheckBox *chkAutoCopy = nullptr;
     CheckBox *chkAutoDirection = nullptr;
+    CheckBox *chkResizable = nullptr;
     GroupBox *rgLang = nullptr;
     Label *labLang = nullptr;
     ComboBox *cmbLang = nullptr;

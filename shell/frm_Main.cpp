@@ -29,6 +29,7 @@
 #include "shell/InterfaceTexts.h"
 #include "shell/ProxySettings.h"
 #include "shell/ShellTexts.h"
+#include "shell/WindowPlace.h"
 #include "shell/untCommon.h"
 #include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
@@ -40,6 +41,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
@@ -47,10 +50,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -109,7 +115,7 @@ TfrmMain::TfrmMain(QWidget *parent)
       m_job(std::make_unique<TranslationJob>(this, m_http.connection()))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setFixedClientSize(528, 545);
+    setFixedClientSize(BaseClientWidth, BaseClientHeight);
     m_style = new TRVStyle(this);
 
     // The controls in their keyboard order, then what they do.
@@ -124,6 +130,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     arrangeTabOrder();
     connectCommands();
     applyTextColours();
+    anchorControls();
 
     // The texts come from the language file chosen; those it lacks stay as
     // built in (the resource applies only when the window's language is set).
@@ -333,6 +340,9 @@ void TfrmMain::createShortcuts()
         button->setShortcutHint(keys);
     }
     E2->installEventFilter(this); // typing in the result pane goes to the source pane
+    E1->installEventFilter(this); // the font size keys
+    E1->viewport()->installEventFilter(this);
+    E2->viewport()->installEventFilter(this);
     // Esc stops a translation under way; otherwise it does nothing here, as
     // before.
     auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -495,7 +505,7 @@ void TfrmMain::ApplyInterfaceLanguage()
     labFrom->adjustSize();
     labTo->adjustSize();
     lbl1->adjustSize();
-    lbl1->move(std::min(lbl1->x(), width() - lbl1->width() - 8), lbl1->y());
+    relayout();
     if (m_shown)
         ApplyDirection();
     ArrangeLangLabels();
@@ -541,7 +551,11 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
+    m_keptWindow = ReadWindowSettings(SettingsFileName);
+    if (m_keptWindow.FontSize != 0)
+        m_fontSize = m_keptWindow.FontSize;
     LoadSettings();
+    restoreWindowPlace();
     ApplyDirection();
     ApplyProxy();
 }
@@ -599,7 +613,9 @@ void TfrmMain::LoadSettings()
 {
     ReadSettings(SettingsFileName, Settings);
     ApplyDirection();
-    m_style->setTextStyleFont(0, QStringLiteral("Arial"), 14);
+    m_style->setTextStyleFont(0, QStringLiteral("Arial"), DefaultPaneFontSize);
+    m_style->setPaneFontSize(m_fontSize);
+    applyResizable(Settings.Resizable);
 }
 
 void TfrmMain::checkDirectionButton(QRadioButton *button)
@@ -1027,8 +1043,22 @@ void TfrmMain::miAboutClick()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == E1 || watched == E2) && event->type() == QEvent::KeyPress
+        && paneFontKey(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == E2 && event->type() == QEvent::KeyPress && typeIntoSource(static_cast<QKeyEvent *>(event)))
         return true;
+    // Ctrl and the wheel over a pane: the font size keys' steps, one a notch
+    // (the read-only pane would otherwise zoom on its own).
+    if ((watched == E1->viewport() || watched == E2->viewport()) && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int notches = wheel->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+            if (notches != 0)
+                setPaneFontSize(m_fontSize + notches);
+            return true;
+        }
+    }
     if (watched == lbl1 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
         && lbl1->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
@@ -1036,4 +1066,208 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return TfrmRoot::eventFilter(watched, event);
+}
+
+void TfrmMain::anchorControls()
+{
+    // The panes share the extra height as they share the window now; each
+    // pane's buttons stay beside it at the right edge, the swap button between
+    // them; "Translate into" and the loading picture stay above the result
+    // pane; the direction, Help and Translate below it; the link keeps its
+    // distance from the top-right corner; the status bar the bottom.
+    struct Rule
+    {
+        const char *name;
+        bool right, wide;
+        int down, tall;
+        bool keepSize;
+    };
+    static const Rule rules[] = {
+        {"E1", false, true, 0, 1, false},        {"labTo", false, false, 1, 0, true},
+        {"labToLang", false, false, 1, 0, true}, {"ImgLoad", false, false, 1, 0, true},
+        {"E2", false, true, 1, 2, false},        {"rgDirection", false, false, 2, 0, false},
+        {"btnHelp", false, false, 2, 0, false},  {"btnTrans", true, false, 2, 0, false},
+        {"btnOpen", true, false, 0, 0, false},   {"btnClear", true, false, 0, 0, false},
+        {"btnSave", true, false, 0, 0, false},   {"btnCopy", true, false, 0, 0, false},
+        {"btnPaste", true, false, 0, 0, false},  {"btnSwap", true, false, 1, 0, false},
+        {"btnClear2", true, false, 1, 0, false}, {"btnSave2", true, false, 1, 0, false},
+        {"btnCopy2", true, false, 1, 0, false},  {"btnPaste2", true, false, 1, 0, false},
+        {"btnPrint", true, false, 1, 0, false},  {"lbl1", true, false, 0, 0, true},
+        {"Bar", false, true, 2, 0, false},
+    };
+    for (const Rule &rule : rules) {
+        auto *control = findChild<QWidget *>(QLatin1String(rule.name), Qt::FindDirectChildrenOnly);
+        if (!control)
+            continue;
+        m_anchors.push_back({control, control->geometry(), rule.right, rule.wide, rule.down, rule.tall, rule.keepSize});
+    }
+}
+
+void TfrmMain::relayout()
+{
+    const int extraWidth = qMax(0, width() - BaseClientWidth);
+    const int extraHeight = qMax(0, height() - BaseClientHeight);
+    const int upper = extraHeight / 2;
+    const int lower = extraHeight - upper;
+    const int down[] = {0, upper, extraHeight};
+    const int tall[] = {0, upper, lower};
+    for (const Anchor &anchor : m_anchors) {
+        QWidget *control = anchor.control;
+        // A label keeps the x and size its text gave it (the captions beside
+        // each other); the others are placed from where they were at first.
+        // The link keeps its right edge where it was, whatever its text's width.
+        const int x = anchor.right && anchor.keepSize ? anchor.base.right() + 1 + extraWidth - control->width()
+                      : anchor.right                  ? anchor.base.x() + extraWidth
+                      : anchor.keepSize               ? control->x()
+                                                      : anchor.base.x();
+        const int y = anchor.base.y() + down[anchor.down];
+        const QSize size = anchor.keepSize ? control->size()
+                                           : QSize(anchor.base.width() + (anchor.wide ? extraWidth : 0),
+                                                   anchor.base.height() + tall[anchor.tall]);
+        control->setGeometry(QRect(QPoint(x, y), size));
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    TfrmRoot::resizeEvent(event);
+    relayout();
+}
+
+void TfrmMain::applyResizable(bool on)
+{
+    const bool was = m_resizable;
+    m_resizable = on;
+    if (on) {
+        setMinimumSize(BaseClientWidth, BaseClientHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        setFixedSize(BaseClientWidth, BaseClientHeight);
+    }
+    Bar->setSizeGripEnabled(on);
+    // The window manager offers the maximize button from these flags; they
+    // change on the window as it is, which stays where it is, shown.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowMaximizeButtonHint, on);
+    if (flags != windowFlags()) {
+        overrideWindowFlags(flags);
+        if (QWindow *handle = windowHandle())
+            handle->setFlags(flags);
+    }
+    if (was != on)
+        relayout();
+}
+
+namespace {
+
+// The available areas of the screens, the primary screen's first.
+QList<QRect> ScreenAreas()
+{
+    QList<QRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    }
+    return areas;
+}
+
+} // namespace
+
+void TfrmMain::restoreWindowPlace()
+{
+    if (!m_resizable)
+        return;
+    if (m_keptWindow.Bounds.isValid()) {
+        // The window manager has not framed the window yet: room is left for
+        // a title bar and a border of the usual size, and once it has, the
+        // window is brought wholly onto the screen by its real frame.
+        const QMargins frame(4, 28, 4, 4);
+        setGeometry(PlaceOnScreens(m_keptWindow.Bounds, ScreenAreas(), minimumSize(), frame));
+        keepFrameOnScreen();
+    }
+    if (m_keptWindow.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::keepFrameOnScreen()
+{
+    // Looked at every 50 ms for two seconds at most, until the frame is there
+    // (a desktop without a window manager frames nothing).
+    auto *timer = new QTimer(this);
+    timer->setInterval(50);
+    auto looks = std::make_shared<int>(40);
+    connect(timer, &QTimer::timeout, this, [this, timer, looks] {
+        // The window's own frame, as the window system has it now (the
+        // widget's copy is taken at its moves, which may come before the
+        // window manager says how wide its frame is).
+        const QWindow *handle = windowHandle();
+        const QRect client = geometry();
+        const QRect frame = handle ? handle->frameGeometry() : client;
+        if (isVisible() && frame == client && --*looks > 0)
+            return;
+        timer->deleteLater();
+        if (!isVisible() || frame == client || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+        const QRect placed = PlaceOnScreens(client, ScreenAreas(), minimumSize(), margins);
+        if (placed != client)
+            setGeometry(placed);
+    });
+    timer->start();
+}
+
+void TfrmMain::FormClose(bool &)
+{
+    keepWindowSettings();
+}
+
+void TfrmMain::keepWindowSettings()
+{
+    TWindowSettings now;
+    now.FontSize = m_fontSize;
+    if (m_resizable) {
+        now.Maximized = isMaximized();
+        now.Bounds = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry() : geometry();
+    }
+    try {
+        WriteWindowSettings(SettingsFileName, now, m_keptWindow, m_resizable);
+        m_keptWindow = now;
+    } catch (const std::exception &) {
+        // The window's place and font size are no work of the user's; a file
+        // that cannot be written keeps the other settings as they were, and
+        // the program ends without a box about it.
+    }
+}
+
+void TfrmMain::setPaneFontSize(int points)
+{
+    m_fontSize = qBound(MinPaneFontSize, points, MaxPaneFontSize);
+    m_style->setPaneFontSize(m_fontSize);
+}
+
+bool TfrmMain::paneFontKey(QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setPaneFontSize(m_fontSize + 1);
+        return true;
+    case Qt::Key_Minus:
+        setPaneFontSize(m_fontSize - 1);
+        return true;
+    case Qt::Key_0:
+        setPaneFontSize(DefaultPaneFontSize);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -3,6 +3,7 @@
 #include "forms/frm_Root.h"
 #include "platform/HttpClient.h"
 #include "settings/InterfaceLanguage.h"
+#include "settings/Params.h"
 #include "translate/TranslationJob.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Button;
 class PopupMenu;
@@ -22,6 +24,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QRadioButton;
+class QResizeEvent;
 class QStatusBar;
 class QTextEdit;
 class QTimer;
@@ -79,10 +82,23 @@ public:
     bool translating() const;
     TRVStyle *RVStyle1() const { return m_style; }
 
+    // The size the window has at first, which is also its size when it is not
+    // resizable and its smallest when it is.
+    static constexpr int BaseClientWidth = 528;
+    static constexpr int BaseClientHeight = 545;
+    // Whether the window can be resized and maximized ("Resizable" in the
+    // settings, applied when the window is shown and after Options).
+    bool resizable() const { return m_resizable; }
+    // The panes' font size in points (the font size keys change it).
+    int paneFontSize() const { return m_fontSize; }
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Keeps the window's place and the panes' font size in the settings file.
+    void FormClose(bool &allow) override;
 
 private:
     // The parts of the window, created in their keyboard order.
@@ -103,6 +119,24 @@ private:
     // background is too dark for those, in lighter tints of them that stay
     // legible; again whenever the palette changes.
     void applyTextColours();
+    // The controls that follow the window's size, each with its place in the
+    // window of the first size; relayout() places them for the size it has.
+    void anchorControls();
+    void relayout();
+    // Lets the window be resized and maximized, or makes it the fixed window
+    // of the first size again (leaving the maximized state first).
+    void applyResizable(bool on);
+    // Puts the window where it was last closed (when resizable), on a screen.
+    void restoreWindowPlace();
+    // Once the window manager has framed the window, moves (and shrinks) it
+    // as little as brings the whole frame onto a screen.
+    void keepFrameOnScreen();
+    void keepWindowSettings();
+    // The panes' font size, within MinPaneFontSize..MaxPaneFontSize.
+    void setPaneFontSize(int points);
+    // Ctrl+plus (Ctrl+=, the keypad plus), Ctrl+minus and Ctrl+0 in a pane:
+    // true when the key was one of them.
+    bool paneFontKey(QKeyEvent *key);
     // A key typed into the result pane, which takes no typing, goes on in the
     // source pane (the focus moves there); true when it did.
     bool typeIntoSource(QKeyEvent *key);
@@ -228,4 +262,20 @@ private:
     QTimer *m_waitingTimer = nullptr;
     int m_checkingFromCode = 0;
     std::exception_ptr m_directionFailure;
+
+    // How a control follows the window's extra width and height.
+    struct Anchor
+    {
+        QWidget *control;
+        QRect base;    // its place in the window of the first size
+        bool right;    // moves with the right edge (else keeps its x)
+        bool wide;     // takes the extra width
+        int down;      // moves down: 0 not, 1 by the upper pane's share, 2 by all
+        int tall;      // takes extra height: 0 none, 1 the upper pane's share, 2 the lower's
+        bool keepSize; // its size is its own (a label sized to its text)
+    };
+    std::vector<Anchor> m_anchors;
+    bool m_resizable = false;
+    int m_fontSize = DefaultPaneFontSize;
+    TWindowSettings m_keptWindow; // what the settings file held at start
 };

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,10 +19,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -126,6 +129,10 @@ private slots:
     void clipboardThatDoesNotAnswer_data();
     void clipboardThatDoesNotAnswer();
     void largeClipboardOfAnotherProgram();
+    void resizableWindowGrowsAndMaximizes();
+    void placeKeptForTheNextStart();
+    void keptPlaceBroughtOntoTheScreen_data();
+    void keptPlaceBroughtOntoTheScreen();
 
 private:
     // Starts the window and waits until it has the focus and its first
@@ -134,6 +141,13 @@ private:
     // Waits until the main window has the focus again, none of our dialogs,
     // boxes or menus being up, and what follows its activation is over.
     bool backInMainWindow();
+
+    // Opens Options from the help menu, sets "Let the window be resized" and
+    // closes it with OK.
+    void setResizableInOptions(bool on);
+    // Closes the window as the user does and starts it again, active, on the
+    // settings file it left.
+    TfrmMain &closeAndStartAgain();
 
     std::unique_ptr<MainWindowFixture> m_main;
 };
@@ -515,6 +529,133 @@ void TestDesktop::largeClipboardOfAnotherProgram()
     secondOwner.release();
     QTRY_COMPARE_WITH_TIMEOUT(window.GetPaneText(0), before + second + "ab", 20000);
     QCOMPARE(m_main->errors, QStringList());
+}
+
+void TestDesktop::setResizableInOptions(bool on)
+{
+    bool done = false;
+    onceOpen([&](QWidget *shown) {
+        shown->findChild<QCheckBox *>(QStringLiteral("chkResizable"))->setChecked(on);
+        QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        done = true;
+    });
+    QTimer::singleShot(0, [this] { m_main->window().findChild<QAction *>(QStringLiteral("miOptions"))->trigger(); });
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 20000));
+    QVERIFY(backInMainWindow());
+}
+
+TfrmMain &TestDesktop::closeAndStartAgain()
+{
+    m_main->window().close();
+    return startActive(readBytes(SettingsFileName));
+}
+
+// The window manager offers to maximize and resize the resizable window, and
+// the controls follow; switched off, the window is the fixed one again.
+void TestDesktop::resizableWindowGrowsAndMaximizes()
+{
+    TfrmMain &window = startActive("[General]\r\nResizable=1\r\n");
+    const QSize first(TfrmMain::BaseClientWidth, TfrmMain::BaseClientHeight);
+    QCOMPARE(window.size(), first);
+    QString actions;
+    QTRY_VERIFY_WITH_TIMEOUT((actions = allowedActions(&window)).contains(QLatin1String("MAXIMIZE_HORZ")), 10000);
+    QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
+
+    // Resized by the window manager, as the user drags the frame.
+    QVERIFY(typeOnKeyboard(
+        {QStringLiteral("windowsize"), QString::number(window.winId()), QStringLiteral("800"), QStringLiteral("700")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(800, 700), 10000);
+    auto *source = window.findChild<QWidget *>(QStringLiteral("E1"));
+    auto *result = window.findChild<QWidget *>(QStringLiteral("E2"));
+    auto *bar = window.findChild<QWidget *>(QStringLiteral("Bar"));
+    QCOMPARE(source->width(), 478 + 800 - 528);
+    QCOMPARE(source->height() + result->height(), 2 * 178 + 700 - 545);
+    QCOMPARE(bar->geometry().bottom(), window.height() - 1);
+    // Never smaller than the first size.
+    QVERIFY(typeOnKeyboard(
+        {QStringLiteral("windowsize"), QString::number(window.winId()), QStringLiteral("300"), QStringLiteral("200")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), first, 10000);
+
+    const QRect area = window.screen()->availableGeometry();
+    window.showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.windowHandle()->frameGeometry().width() == area.width(),
+                             10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->geometry().bottom(), window.height() - 1, 10000);
+    QCOMPARE(result->width(), window.width() - 528 + 478);
+
+    // Off, while maximized: the fixed window, which the window manager no
+    // longer offers to maximize.
+    setResizableInOptions(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.size() == first, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(actions = allowedActions(&window)).contains(QLatin1String("MAXIMIZE")), 10000);
+    QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
+    QCOMPARE(source->geometry(), QRect(8, 45, 478, 178));
+    QCOMPARE(bar->geometry(), QRect(0, 545 - 22, 528, 22));
+    // On again: offered again, at the size it has.
+    setResizableInOptions(true);
+    QTRY_VERIFY_WITH_TIMEOUT(allowedActions(&window).contains(QLatin1String("MAXIMIZE_HORZ")), 10000);
+    QCOMPARE(window.size(), first);
+    QVERIFY(m_main->errors.isEmpty());
+}
+
+void TestDesktop::placeKeptForTheNextStart()
+{
+    const QRect kept(150, 120, 700, 600);
+    TfrmMain &window = startActive("[General]\r\nResizable=1\r\n[Window]\r\nLeft=150\r\nTop=120\r\nWidth=700\r\n"
+                                   "Height=600\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), kept, 10000);
+    // Moved and resized by the window manager, then closed: the next start
+    // puts it there.
+    QVERIFY(typeOnKeyboard(
+        {QStringLiteral("windowsize"), QString::number(window.winId()), QStringLiteral("760"), QStringLiteral("640")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(760, 640), 10000);
+    window.setGeometry(QRect(kept.topLeft() + QPoint(40, 30), window.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry().topLeft(), kept.topLeft() + QPoint(40, 30), 10000);
+    const QRect moved = window.geometry();
+    TfrmMain &again = closeAndStartAgain();
+    QTRY_COMPARE_WITH_TIMEOUT(again.geometry(), moved, 10000);
+
+    // Maximized: it starts maximized, and goes back to its place.
+    again.showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(again.isMaximized() && again.width() > moved.width(), 10000);
+    TfrmMain &third = closeAndStartAgain();
+    QTRY_VERIFY_WITH_TIMEOUT(third.isMaximized() && third.width() > moved.width(), 10000);
+    QVERIFY(readBytes(SettingsFileName).contains("Maximized=1\r\n"));
+    third.showNormal();
+    QTRY_COMPARE_WITH_TIMEOUT(third.geometry(), moved, 10000);
+    QVERIFY(m_main->errors.isEmpty());
+}
+
+void TestDesktop::keptPlaceBroughtOntoTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("window");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("right of and below the screen")
+        << QByteArray("Left=5000\r\nTop=4000\r\nWidth=700\r\nHeight=600") << QSize(700, 600);
+    QTest::newRow("left of and above the screen")
+        << QByteArray("Left=-3000\r\nTop=-2000\r\nWidth=700\r\nHeight=600") << QSize(700, 600);
+    QTest::newRow("title bar above the screen")
+        << QByteArray("Left=100\r\nTop=0\r\nWidth=700\r\nHeight=600") << QSize(700, 600);
+    QTest::newRow("larger than the screen") << QByteArray("Left=0\r\nTop=0\r\nWidth=3000\r\nHeight=2500") << QSize();
+}
+
+// A place kept on a screen that is gone, or a size a larger screen allowed:
+// the window comes back whole on the screen, title bar and all.
+void TestDesktop::keptPlaceBroughtOntoTheScreen()
+{
+    QFETCH(QByteArray, window);
+    QFETCH(QSize, size);
+    TfrmMain &shown = startActive("[General]\r\nResizable=1\r\n[Window]\r\n" + window + "\r\n");
+    const QRect area = shown.screen()->availableGeometry();
+    const auto framedOnScreen = [&] {
+        const QRect frame = shown.windowHandle()->frameGeometry();
+        return frame != shown.geometry() && area.contains(frame);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(framedOnScreen(), 10000);
+    if (size.isValid())
+        QCOMPARE(shown.size(), size);
+    else
+        QVERIFY(shown.width() > area.width() * 3 / 4 && shown.height() > area.height() * 3 / 4);
 }
 
 int main(int argc, char **argv)

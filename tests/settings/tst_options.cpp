@@ -77,6 +77,7 @@ private slots:
     void opensAsStored();
     void saveWritesNineKeysInOrder();
     void autoDirection();
+    void resizable();
     void pastedLineBreaksAreDropped();
     void requiredProxyFields_data();
     void requiredProxyFields();
@@ -135,7 +136,8 @@ void TestOptions::saveWritesNineKeysInOrder()
         ok(d);
     });
     QCOMPARE(file(), QByteArray("[General]\r\nTranslator=0\r\nDirection=1\r\nAutoPaste=0\r\nAutoCopy=1\r\n"
-                                "DisplayLanguage=\r\nAutoDirection=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=\r\n"
+                                "DisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n[Connection]\r\nNoProxy=1\r\n"
+                                "Address=\r\n"
                                 "Port=\r\nUserName=\r\nPassword=\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
@@ -169,6 +171,33 @@ void TestOptions::autoDirection()
     QVERIFY(Settings.AutoDirection);
 }
 
+void TestOptions::resizable()
+{
+    m_main->start("[General]\r\nResizable=1\r\n");
+    QVERIFY(Settings.Resizable);
+    withDialog([](TfrmOptions &d) {
+        auto *check = in<QCheckBox>(d, "chkResizable");
+        QCOMPARE(check->text(), QStringLiteral("Let the window be resized"));
+        QVERIFY(check->isChecked());
+        QVERIFY(check->isVisibleTo(&d));
+        // Below the direction switch, next after it in the keyboard order.
+        QCOMPARE(check->parentWidget()->objectName(), QStringLiteral("tsGeneral"));
+        QCOMPARE(check->geometry(), QRect(10, 81, 407, 17));
+        QCOMPARE(in<QCheckBox>(d, "chkAutoDirection")->nextInFocusChain(), check);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 8)); // on its box
+        ok(d);
+    });
+    QVERIFY(file().contains("Resizable=0\r\n"));
+    QVERIFY(!Settings.Resizable); // reloaded by the window
+    withDialog([](TfrmOptions &d) {
+        QVERIFY(!in<QCheckBox>(d, "chkResizable")->isChecked());
+        QTest::mouseClick(in<QCheckBox>(d, "chkResizable"), Qt::LeftButton, {}, QPoint(8, 8));
+        ok(d);
+    });
+    QVERIFY(file().contains("Resizable=1\r\n"));
+    QVERIFY(Settings.Resizable);
+}
+
 void TestOptions::pastedLineBreaksAreDropped()
 {
     // A password copied with its line end, an address pasted with a second
@@ -199,7 +228,7 @@ void TestOptions::pastedLineBreaksAreDropped()
     });
     QCOMPARE(file(), QByteArray("[Connection]\r\nNoProxy=0\r\nAddress=proxy.lanPort=9999\r\nPort=3128\r\n"
                                 "UserName=meandyou\r\nPassword=pass\r\n[General]\r\nTranslator=0\r\n"
-                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\n"));
+                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -258,17 +287,17 @@ void TestOptions::requiredProxyFields()
 void TestOptions::defaultThenOk()
 {
     m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\nAutoDirection=1\r\n"
-                  "[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
+                  "Resizable=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
     withDialog([](TfrmOptions &d) {
         QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
         QVERIFY(in<QLineEdit>(d, "edtAddress")->isReadOnly());
         ok(d);
     });
-    QCOMPARE(
-        file(),
-        // Default chooses English, so that the next start stays English.
-        QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=English\r\nAutoDirection=0\r\n"
-                   "Translator=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n"));
+    // Default chooses English, so that the next start stays English.
+    QCOMPARE(file(),
+             QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=English\r\nAutoDirection=0\r\n"
+                        "Resizable=0\r\nTranslator=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort="
+                        "1\r\nUserName=u\r\nPassword=p\r\n"));
 }
 
 void TestOptions::switchToNoProxyKeepsTexts()
