@@ -332,6 +332,14 @@ void TestLanguage::textsFitTheirControls()
     shipLanguages();
     TfrmMain &window = m_main->start();
     withOptions([&](TfrmOptions &dialog) { choose(dialog, language); });
+    // With LEXORVIA_SCREENSHOTS naming a folder, each window's picture is
+    // kept there ("options-general-vi.png").
+    const QString pictures = qEnvironmentVariable("LEXORVIA_SCREENSHOTS");
+    const QString suffix = language == Vietnamese ? QStringLiteral("-vi.png") : QStringLiteral("-en.png");
+    const auto keep = [&](QWidget *form, const char *name) {
+        if (!pictures.isEmpty())
+            QVERIFY(form->grab().save(QDir(pictures).filePath(QLatin1String(name) + suffix)));
+    };
     const auto check = [](QWidget *form) {
         const QList<QWidget *> widgets = form->findChildren<QWidget *>();
         for (QWidget *widget : widgets) {
@@ -365,15 +373,21 @@ void TestLanguage::textsFitTheirControls()
             }
         }
     };
+    window.SetPaneText(0, QStringLiteral("Good morning!"));
+    window.SetPaneText(1, QStringLiteral("Chào buổi sáng!"));
     check(&window);
+    keep(&window, "window");
     withOptions([&](TfrmOptions &dialog) {
         dialog.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
         check(&dialog);
+        keep(&dialog, "options-general");
         dialog.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
         check(&dialog);
+        keep(&dialog, "options-connection");
     });
     TfrmAbout about(&window);
     check(&about);
+    keep(&about, "about");
 }
 
 QTEST_MAIN(TestLanguage)
