@@ -82,9 +82,6 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     cmbLang->setObjectName(QStringLiteral("cmbLang"));
     cmbLang->setGeometry(253, 23, 136, 22);
     cmbLang->setEditable(false);
-    cmbLang->setAccessibleName(QStringLiteral("Interface language"));
-    cmbLang->view()->setAccessibleName(QStringLiteral("Interface language")); // its drop-down list
-    labLang->setBuddy(cmbLang);
 
     tsConnection = new TabSheet(QStringLiteral("Connection"));
     tsConnection->setObjectName(QStringLiteral("tsConnection"));
@@ -105,7 +102,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     labPassword = autoLabel(rgProxySettings, "labPassword", QStringLiteral("Password :"), 212, 140);
     edtPassword = edit(rgProxySettings, "edtPassword", {277, 136, 121, 22});
     edtPassword->setEchoMode(QLineEdit::Password);
-    // Each edit is named for a screen reader, and its caption labels it.
+    // Each field is named for a screen reader, and its caption labels it.
     const std::pair<QLineEdit *, const char *> proxyNames[] = {
         {edtAddress, "Proxy address"},
         {edtPort, "Proxy port"},
@@ -118,6 +115,9 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     labPort->setBuddy(edtPort);
     labUserName->setBuddy(edtUserName);
     labPassword->setBuddy(edtPassword);
+    cmbLang->setAccessibleName(QStringLiteral("Interface language"));
+    cmbLang->view()->setAccessibleName(QStringLiteral("Interface language")); // its drop-down list
+    labLang->setBuddy(cmbLang);
     m_addressRight = labAddress->x() + labAddress->width();
     m_userNameRight = labUserName->x() + labUserName->width();
 
