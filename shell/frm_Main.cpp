@@ -231,12 +231,9 @@ void TfrmMain::createCommandButtons()
     btnHelp = new Button(glyph("help", "help-browser"), QStringLiteral("&Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setGeometry(13, 489, 88, 25);
-    btnHelp->setAccessibleName(QStringLiteral("Help"));
-    btnHelp->setAccessibleDescription(QStringLiteral("Opens the help menu: options, web site, about"));
     btnTrans = new Button(glyph("translate", nullptr), QStringLiteral("&Translate"), this);
     btnTrans->setObjectName(QStringLiteral("btnTrans"));
     btnTrans->setGeometry(373, 489, 113, 25);
-    btnTrans->setAccessibleName(QStringLiteral("Translate"));
     btnTrans->setDefault(true);
     setDefaultButton(btnTrans);
 }
