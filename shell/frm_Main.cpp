@@ -45,7 +45,6 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -104,8 +103,7 @@ class LoadingImage : public QLabel
 public:
     explicit LoadingImage(QWidget *parent) : QLabel(parent)
     {
-        static std::once_flag installed;
-        std::call_once(installed, [] { QAccessible::installFactory(&accessibleOf); });
+        [[maybe_unused]] static const bool installed = installFactory();
     }
 
 private:
@@ -121,6 +119,12 @@ private:
             return state;
         }
     };
+
+    static bool installFactory()
+    {
+        QAccessible::installFactory(&accessibleOf);
+        return true;
+    }
 
     static QAccessibleInterface *accessibleOf(const QString &, QObject *object)
     {
