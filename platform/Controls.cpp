@@ -61,7 +61,13 @@ bool SpeedButton::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTipChange) {
         m_hint.toolTipChanged(this);
-        setAccessibleName(m_hint.hint()); // the button shows no text of its own
+        // The button shows no text of its own: without a name given to it, a
+        // screen reader calls it by its hint (never nameless); a name given
+        // to it stays whatever the hint becomes.
+        if (accessibleName().isEmpty() || accessibleName() == m_nameFromHint) {
+            m_nameFromHint = m_hint.hint();
+            setAccessibleName(m_nameFromHint);
+        }
     }
     return QToolButton::event(event);
 }

@@ -74,7 +74,9 @@ private:
 };
 
 // A flat button that shows only a picture. Its hint is its tool tip (with the
-// name of its key, when it has one) and, alone, what a screen reader says.
+// name of its key, when it has one), and what a screen reader calls it unless
+// it is given an accessible name of its own (one that says which pane it acts
+// on, say); the tool tip is then the description read after the name.
 // With the keyboard focus it draws a frame in the palette's highlight colour
 // just inside its edge, whatever the style shows.
 class SpeedButton : public QToolButton
@@ -94,6 +96,7 @@ protected:
 
 private:
     ShortcutHint m_hint;
+    QString m_nameFromHint; // the accessible name as the hint last gave it
 };
 
 class CheckBox : public QCheckBox

@@ -11,11 +11,12 @@ LEXORVIA_PACKAGES=(
 )
 
 # What the tests and checks need besides: ./test adds these (a window manager,
-# X clients that drive the program, a Wayland compositor, the PDF reader of
-# the print tests, the package and desktop-file checkers, the code checkers,
-# a faster linker).
+# X clients that drive the program, a Wayland compositor, the accessibility
+# bus and its Python reader, the PDF reader of the print tests, the package
+# and desktop-file checkers, the code checkers, a faster linker).
 LEXORVIA_TEST_PACKAGES=(
   openbox x11-utils xdotool weston
+  at-spi2-core python3-pyatspi dbus
   poppler-utils
   lintian desktop-file-utils
   clang-format clang-tidy

@@ -41,9 +41,14 @@ TfrmAbout::TfrmAbout(QWidget *parent)
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 8, 350, 145);
+    GroupBox1->setAccessibleName(QStringLiteral("About Lexorvia"));
     labProduct = centredLabel(GroupBox1, "labProduct", QRect(6, 25, 339, 21), 12, true);
     labVer = centredLabel(GroupBox1, "labVer", QRect(9, 64, 332, 14), 9, true);
     labCopy = centredLabel(GroupBox1, "labCopy", QRect(5, 116, 340, 14), 0, false);
+    // The labels are named by their texts; what each text is:
+    labProduct->setAccessibleDescription(QStringLiteral("Program name"));
+    labVer->setAccessibleDescription(QStringLiteral("Version"));
+    labCopy->setAccessibleDescription(QStringLiteral("Copyright notice"));
 
     btnOk = new Button(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));

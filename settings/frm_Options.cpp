@@ -11,9 +11,12 @@
 #include "settings/SettingsTexts.h"
 #include "settings/untIni.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
+
+#include <utility>
 
 namespace {
 
@@ -62,6 +65,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(8, 14, 438, 226);
+    PageControl1->setAccessibleName(QStringLiteral("Option pages"));
 
     tsGeneral = new TabSheet(QStringLiteral("General"));
     tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
@@ -103,6 +107,22 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     labPassword = autoLabel(rgProxySettings, "labPassword", QStringLiteral("Password :"), 212, 140);
     edtPassword = edit(rgProxySettings, "edtPassword", {277, 136, 121, 22});
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Each field is named for a screen reader, and its caption labels it.
+    const std::pair<QLineEdit *, const char *> proxyNames[] = {
+        {edtAddress, "Proxy address"},
+        {edtPort, "Proxy port"},
+        {edtUserName, "Proxy user name"},
+        {edtPassword, "Proxy password"},
+    };
+    for (const auto &[field, name] : proxyNames)
+        field->setAccessibleName(QString::fromLatin1(name));
+    labAddress->setBuddy(edtAddress);
+    labPort->setBuddy(edtPort);
+    labUserName->setBuddy(edtUserName);
+    labPassword->setBuddy(edtPassword);
+    cmbLang->setAccessibleName(QStringLiteral("Interface language"));
+    cmbLang->view()->setAccessibleName(QStringLiteral("Interface language")); // its drop-down list
+    labLang->setBuddy(cmbLang);
     m_addressRight = labAddress->x() + labAddress->width();
     m_userNameRight = labUserName->x() + labUserName->width();
 
@@ -110,6 +130,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     btnOk = control<Button>(this, "btnOk", QStringLiteral("&OK"), {365, 246, 75, 25});
     btnDefault->setAutoDefault(false);
     btnOk->setAutoDefault(false);
+    btnDefault->setAccessibleDescription(QStringLiteral("Puts back the default options"));
 
     setTabOrder(PageControl1, btnDefault);
     setTabOrder(btnDefault, btnOk);

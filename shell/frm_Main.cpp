@@ -34,6 +34,8 @@
 #include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
@@ -107,6 +109,53 @@ bool typesText(const QKeyEvent &key)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
+// The picture that plays while a translation runs. It stays in place, empty,
+// between translations; a screen reader then skips it (the accessibility
+// tree shows it as hidden) and finds it, named, while it plays.
+class LoadingImage : public QLabel
+{
+public:
+    explicit LoadingImage(QWidget *parent) : QLabel(parent)
+    {
+        [[maybe_unused]] static const bool installed = installFactory();
+    }
+
+private:
+    class Accessible : public QAccessibleWidget
+    {
+    public:
+        explicit Accessible(QWidget *image) : QAccessibleWidget(image, QAccessible::Animation) {}
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            if (!qobject_cast<const QLabel *>(widget())->movie())
+                state.invisible = true;
+            return state;
+        }
+    };
+
+    static bool installFactory()
+    {
+        QAccessible::installFactory(&accessibleOf);
+        return true;
+    }
+
+    static QAccessibleInterface *accessibleOf(const QString &, QObject *object)
+    {
+        auto *image = dynamic_cast<LoadingImage *>(object);
+        return image ? new Accessible(image) : nullptr;
+    }
+};
+
+// Tells a screen reader that the loading picture started or stopped playing.
+void loadingImageChanged(QLabel *image)
+{
+    QAccessible::State changed;
+    changed.invisible = true;
+    QAccessibleStateChangeEvent event(image, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
@@ -164,20 +213,31 @@ void TfrmMain::createPanes()
     E1->setGeometry(8, 45, 478, 178);
     E1->setTag(0);
     E1->setTabChangesFocus(true);
+    E1->setAccessibleName(QStringLiteral("Text to translate"));
+    E1->setAccessibleDescription(QStringLiteral("Type or paste the text here; Ctrl+Return translates it"));
 
     labTo = captionLabel(this, "labTo", QStringLiteral("Translate into :"), 9, 231);
     labToLang = captionLabel(this, "labToLang", QStringLiteral("Vietnamese"), 0, 231);
 
-    ImgLoad = new QLabel(this);
+    ImgLoad = new LoadingImage(this);
     ImgLoad->setObjectName(QStringLiteral("ImgLoad"));
     ImgLoad->setGeometry(0, 230, 44, 16);
     ImgLoad->setAlignment(Qt::AlignCenter);
+    ImgLoad->setAccessibleName(QStringLiteral("Translating"));
 
     E2 = new TRichView(this);
     E2->setObjectName(QStringLiteral("E2"));
     E2->setGeometry(8, 249, 478, 178);
     E2->setTag(1);
     E2->setTabChangesFocus(true);
+    E2->setAccessibleName(QStringLiteral("Translation"));
+    E2->setAccessibleDescription(QStringLiteral("The translation of the text, read-only"));
+
+    // The captions label their panes for a screen reader.
+    labFrom->setBuddy(E1);
+    labFromLang->setBuddy(E1);
+    labTo->setBuddy(E2);
+    labToLang->setBuddy(E2);
 
     m_style->attach(E1);
     m_style->attach(E2);
@@ -188,13 +248,16 @@ void TfrmMain::createDirection()
     rgDirection = new GroupBox(QStringLiteral("Translation Direction"), this);
     rgDirection->setObjectName(QStringLiteral("rgDirection"));
     rgDirection->setGeometry(12, 434, 475, 48);
+    rgDirection->setAccessibleName(QStringLiteral("Translation direction"));
     rbEngToChn = new QRadioButton(rgDirection);
     rbEngToChn->setObjectName(QStringLiteral("rbEngToChn"));
     rbEngToChn->setGeometry(27, 20, 203, 17);
     rbEngToChn->setChecked(true);
+    rbEngToChn->setAccessibleName(QStringLiteral("Translate English to Vietnamese"));
     rbChnToEng = new QRadioButton(rgDirection);
     rbChnToEng->setObjectName(QStringLiteral("rbChnToEng"));
     rbChnToEng->setGeometry(251, 20, 203, 17);
+    rbChnToEng->setAccessibleName(QStringLiteral("Translate Vietnamese to English"));
 }
 
 void TfrmMain::createCommandButtons()
@@ -216,30 +279,41 @@ void TfrmMain::createPaneButtons()
     struct Button
     {
         const char *name, *icon, *themeIcon, *hint;
+        // What a screen reader calls the button, which shows only a picture:
+        // the command and the pane it acts on.
+        const char *accessibleName;
         int tag, top, iconWidth;
         void (*click)(TfrmMain &, int tag);
     };
     static const Button buttons[] = {
-        {"btnOpen", "open", "document-open", "Open", 0, 62, 16, [](TfrmMain &w, int) { w.btnOpenClick(); }},
-        {"btnClear", "clear", "edit-clear", "Clear", 0, 92, 16, [](TfrmMain &w, int t) { w.btnClearClick(t); }},
-        {"btnSave", "save", "document-save", "Save", 0, 122, 16, [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
-        {"btnCopy", "copy", "edit-copy", "Copy To Clipboard", 0, 152, 16,
+        {"btnOpen", "open", "document-open", "Open", "Open a file into the text to translate", 0, 62, 16,
+         [](TfrmMain &w, int) { w.btnOpenClick(); }},
+        {"btnClear", "clear", "edit-clear", "Clear", "Clear the text to translate", 0, 92, 16,
+         [](TfrmMain &w, int t) { w.btnClearClick(t); }},
+        {"btnSave", "save", "document-save", "Save", "Save the text to translate", 0, 122, 16,
+         [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
+        {"btnCopy", "copy", "edit-copy", "Copy To Clipboard", "Copy the text to translate", 0, 152, 16,
          [](TfrmMain &w, int t) { w.btnCopyClick(t); }},
-        {"btnPaste", "paste", "edit-paste", "Paste From Clipboard", 0, 182, 16,
+        {"btnPaste", "paste", "edit-paste", "Paste From Clipboard", "Paste into the text to translate", 0, 182, 16,
          [](TfrmMain &w, int t) { w.btnPasteClick(t); }},
-        {"btnSwap", "swap", nullptr, "Swap", 0, 225, 14, [](TfrmMain &w, int) { w.btnSwapClick(); }},
-        {"btnClear2", "clear", "edit-clear", "Clear", 1, 270, 16, [](TfrmMain &w, int t) { w.btnClearClick(t); }},
-        {"btnSave2", "save", "document-save", "Save", 1, 300, 16, [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
-        {"btnCopy2", "copy", "edit-copy", "Copy To Clipboard", 1, 330, 16,
+        {"btnSwap", "swap", nullptr, "Swap", "Swap the text to translate and the translation", 0, 225, 14,
+         [](TfrmMain &w, int) { w.btnSwapClick(); }},
+        {"btnClear2", "clear", "edit-clear", "Clear", "Clear the translation", 1, 270, 16,
+         [](TfrmMain &w, int t) { w.btnClearClick(t); }},
+        {"btnSave2", "save", "document-save", "Save", "Save the translation", 1, 300, 16,
+         [](TfrmMain &w, int t) { w.btnSaveClick(t); }},
+        {"btnCopy2", "copy", "edit-copy", "Copy To Clipboard", "Copy the translation", 1, 330, 16,
          [](TfrmMain &w, int t) { w.btnCopyClick(t); }},
-        {"btnPaste2", "paste", "edit-paste", "Paste From Clipboard", 1, 360, 16,
+        {"btnPaste2", "paste", "edit-paste", "Paste From Clipboard", "Paste into the translation", 1, 360, 16,
          [](TfrmMain &w, int t) { w.btnPasteClick(t); }},
-        {"btnPrint", "print", "document-print", "Print", 0, 390, 16, [](TfrmMain &w, int) { w.btnPrintClick(); }},
+        {"btnPrint", "print", "document-print", "Print", "Print the translation", 0, 390, 16,
+         [](TfrmMain &w, int) { w.btnPrintClick(); }},
     };
     for (const Button &entry : buttons) {
         SpeedButton *button =
             speedButton(entry.name, entry.icon, entry.themeIcon, QString::fromLatin1(entry.hint), entry.tag, entry.top);
         button->setIconSize(QSize(entry.iconWidth, 16));
+        button->setAccessibleName(QString::fromLatin1(entry.accessibleName));
         connect(button, &QToolButton::clicked, this, ErrorDisplay::guarded([this, button, click = entry.click] {
                     click(*this, button->property("Tag").toInt());
                 }));
@@ -258,12 +332,17 @@ void TfrmMain::createNotices()
     lbl1->move(248, 8);
     lbl1->adjustSize();
     lbl1->installEventFilter(this); // a click opens the product page
+    lbl1->setAccessibleName(QStringLiteral("Get Morvane Translator Pro"));
+    lbl1->setAccessibleDescription(QStringLiteral("Link: opens the product's web page in the browser"));
 
     Bar = new QStatusBar(this);
     Bar->setObjectName(QStringLiteral("Bar"));
     Bar->setSizeGripEnabled(false);
     Bar->setGeometry(0, height() - 22, width(), 22);
+    Bar->setAccessibleName(QStringLiteral("Status bar"));
     auto *notice = new QLabel(CopyrightNotice(), Bar);
+    notice->setObjectName(QStringLiteral("labNotice"));
+    notice->setAccessibleDescription(QStringLiteral("Copyright notice"));
     notice->setMinimumWidth(50);
     notice->setContentsMargins(4, 0, 0, 0);
     Bar->addWidget(notice, 1);
@@ -456,7 +535,7 @@ SpeedButton *TfrmMain::speedButton(const char *name, const char *icon, const cha
     button->setGeometry(491, top, 25, 25);
     button->setIcon(glyph(icon, themeIcon));
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(hint); // also what a screen reader says: the button shows only a picture
+    button->setToolTip(hint); // a screen reader gives it as the button's description
     button->setProperty("Tag", tag);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -830,6 +909,7 @@ void TfrmMain::startTranslating()
 {
     ImgLoad->setVisible(true);
     LoadResGif(ImgLoad, QStringLiteral("loading"));
+    loadingImageChanged(ImgLoad);
     btnTrans->setEnabled(false);
 }
 
@@ -910,6 +990,7 @@ bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
     // a failure to show the outcome is reported after that.
     btnTrans->setEnabled(true);
     ClearImage(ImgLoad);
+    loadingImageChanged(ImgLoad);
     if (!failure.isEmpty()) {
         ErrorDisplay::show(failure);
         return false;

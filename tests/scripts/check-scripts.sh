@@ -79,7 +79,8 @@ packages_of() { # NAME: the sorted list of packages the script installs
 run_packages=$(packages_of run)
 test_packages=$(packages_of test)
 # What only the tests and checks use.
-test_tools="clang-format clang-tidy lintian openbox weston xdotool poppler-utils desktop-file-utils lld x11-utils"
+test_tools="clang-format clang-tidy lintian openbox weston xdotool poppler-utils desktop-file-utils lld x11-utils
+  at-spi2-core python3-pyatspi"
 for needed in g++ cmake qt6-base-dev libcurl4-openssl-dev xvfb; do
   grep -qx "$needed" <<<"$run_packages" || fail "./run does not install $needed: $(echo $run_packages)"
 done

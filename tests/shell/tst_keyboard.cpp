@@ -63,6 +63,7 @@ private slots:
     void keysTypedIntoTheResultPane_data();
     void keysTypedIntoTheResultPane();
     void pictureButtonsShowTheFocus();
+    void pictureButtonsAreNeverNameless();
 };
 
 void TestKeyboard::shortcutsPressTheirButton_data()
@@ -208,8 +209,10 @@ void TestKeyboard::hintsNameTheKeys()
     auto *b = m_main->child<QAbstractButton>(qPrintable(button));
     QCOMPARE(b->toolTip(), toolTip);
     QCOMPARE(b->property("Hint").toString(), hint);
+    // A picture button's name never carries the key: the tool tip, read after
+    // the name, says it.
     if (qobject_cast<SpeedButton *>(b))
-        QCOMPARE(b->accessibleName(), hint); // a picture button's name is its hint alone
+        QVERIFY2(!b->accessibleName().contains(QLatin1Char('(')), qPrintable(b->accessibleName()));
 }
 
 void TestKeyboard::hintsSurviveALanguageFile()
@@ -220,18 +223,23 @@ void TestKeyboard::hintsSurviveALanguageFile()
     QVERIFY(program.isValid());
     const QString previous = TsmlLangRes::SetProgramFolder(program.path());
     QVERIFY(writeBytes(program.filePath("lang.ini"), "[TfrmMain]\r\nbtnOpen_Hint=Mo tep\r\nbtnTrans_Hint=Dich\r\n"
-                                                     "btnPrint_Hint=In\r\nbtnSwap_toolTip=Doi cho\r\n"));
+                                                     "btnPrint_Hint=In\r\nbtnSwap_toolTip=Doi cho\r\n"
+                                                     "btnSwap_AccessibleName=Doi cho hai o\r\n"));
     TfrmMain &window = m_main->start();
     {
         TsmlFormLangRes res(&window);
         res.SetLangFileName("lang.ini");
         res.SetAutoCreateMode(false);
-        res.SetStringProperties({"Hint", "toolTip"});
+        res.SetStringProperties({"Hint", "toolTip", "AccessibleName"});
         res.SetActive(true);
     }
     TsmlLangRes::SetProgramFolder(previous);
     QCOMPARE(m_main->child<QWidget>("btnOpen")->toolTip(), QStringLiteral("Mo tep (Ctrl+O)"));
-    QCOMPARE(m_main->child<QWidget>("btnOpen")->accessibleName(), QStringLiteral("Mo tep"));
+    // A translated hint leaves a picture button's own name alone; the file's
+    // name for it replaces that.
+    QCOMPARE(m_main->child<QWidget>("btnOpen")->accessibleName(),
+             QStringLiteral("Open a file into the text to translate"));
+    QCOMPARE(m_main->child<QWidget>("btnSwap")->accessibleName(), QStringLiteral("Doi cho hai o"));
     QCOMPARE(m_main->child<QWidget>("btnTrans")->toolTip(), QStringLiteral("Dich (Ctrl+Return)"));
     QCOMPARE(m_main->child<QWidget>("btnPrint")->toolTip(), QStringLiteral("In"));
     QCOMPARE(m_main->child<QWidget>("btnSwap")->toolTip(), QStringLiteral("Doi cho (Ctrl+Shift+S)"));
@@ -402,4 +410,21 @@ void TestKeyboard::pictureButtonsShowTheFocus()
 }
 
 QTEST_MAIN(TestKeyboard)
+void TestKeyboard::pictureButtonsAreNeverNameless()
+{
+    // Without a name of its own, a picture button is called by its hint, which
+    // it follows; a name given to it stays whatever the hint becomes.
+    SpeedButton button;
+    button.setToolTip(QStringLiteral("Open"));
+    QCOMPARE(button.accessibleName(), QStringLiteral("Open"));
+    button.setShortcutHint(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(button.accessibleName(), QStringLiteral("Open"));
+    button.setProperty("Hint", QStringLiteral("Mo tep"));
+    QCOMPARE(button.accessibleName(), QStringLiteral("Mo tep"));
+    button.setAccessibleName(QStringLiteral("Open a file"));
+    button.setProperty("Hint", QStringLiteral("Open"));
+    QCOMPARE(button.accessibleName(), QStringLiteral("Open a file"));
+    QCOMPARE(button.toolTip(), QStringLiteral("Open (Ctrl+O)"));
+}
+
 #include "tst_keyboard.moc"

@@ -172,26 +172,27 @@ void TestMainWindow::controls()
         const char *name;
         QRect bounds;
         const char *hint;
+        const char *accessibleName; // what a screen reader says: the command and its pane
         int tag;
     };
     const Expect table[] = {
-        {"btnOpen", {491, 62, 25, 25}, "Open", 0},
-        {"btnClear", {491, 92, 25, 25}, "Clear", 0},
-        {"btnSave", {491, 122, 25, 25}, "Save", 0},
-        {"btnCopy", {491, 152, 25, 25}, "Copy To Clipboard", 0},
-        {"btnPaste", {491, 182, 25, 25}, "Paste From Clipboard", 0},
-        {"btnSwap", {491, 225, 25, 25}, "Swap", 0},
-        {"btnClear2", {491, 270, 25, 25}, "Clear", 1},
-        {"btnSave2", {491, 300, 25, 25}, "Save", 1},
-        {"btnCopy2", {491, 330, 25, 25}, "Copy To Clipboard", 1},
-        {"btnPaste2", {491, 360, 25, 25}, "Paste From Clipboard", 1},
-        {"btnPrint", {491, 390, 25, 25}, "Print", 0},
+        {"btnOpen", {491, 62, 25, 25}, "Open", "Open a file into the text to translate", 0},
+        {"btnClear", {491, 92, 25, 25}, "Clear", "Clear the text to translate", 0},
+        {"btnSave", {491, 122, 25, 25}, "Save", "Save the text to translate", 0},
+        {"btnCopy", {491, 152, 25, 25}, "Copy To Clipboard", "Copy the text to translate", 0},
+        {"btnPaste", {491, 182, 25, 25}, "Paste From Clipboard", "Paste into the text to translate", 0},
+        {"btnSwap", {491, 225, 25, 25}, "Swap", "Swap the text to translate and the translation", 0},
+        {"btnClear2", {491, 270, 25, 25}, "Clear", "Clear the translation", 1},
+        {"btnSave2", {491, 300, 25, 25}, "Save", "Save the translation", 1},
+        {"btnCopy2", {491, 330, 25, 25}, "Copy To Clipboard", "Copy the translation", 1},
+        {"btnPaste2", {491, 360, 25, 25}, "Paste From Clipboard", "Paste into the translation", 1},
+        {"btnPrint", {491, 390, 25, 25}, "Print", "Print the translation", 0},
     };
     for (const Expect &e : table) {
         auto *button = m_main->child<QToolButton>(e.name);
         QCOMPARE(button->geometry(), e.bounds);
         QCOMPARE(button->property("Hint").toString(), QString::fromLatin1(e.hint)); // the tool tip may name a key
-        QCOMPARE(button->accessibleName(), QString::fromLatin1(e.hint));            // read out by screen readers
+        QCOMPARE(button->accessibleName(), QString::fromLatin1(e.accessibleName));
         QCOMPARE(button->property("Tag").toInt(), e.tag);
         QVERIFY2(!button->icon().pixmap(16, 16).isNull(), e.name);
     }

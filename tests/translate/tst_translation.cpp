@@ -8,6 +8,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -118,6 +119,12 @@ void TestTranslation::stateWhileTranslating()
     QVERIFY(image->isVisible());
     QVERIFY(image->movie());
     QCOMPARE(image->movie()->state(), QMovie::Running);
+    // A screen reader finds the picture, named, while it plays, and skips it
+    // once it is empty.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(image);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Translating"));
+    QVERIFY(!accessible->state().invisible);
     // The panes stay usable meanwhile.
     QTest::keyClicks(m_main->source(), "!");
     QVERIFY(m_main->settled());
@@ -125,6 +132,7 @@ void TestTranslation::stateWhileTranslating()
     QVERIFY(TestServer::requestLine(m_server->lastRequest()).contains("sl=vi&tl=en"));
     QVERIFY(image->isVisible());
     QVERIFY(!image->movie());
+    QVERIFY(accessible->state().invisible);
 }
 
 void TestTranslation::emptyPaneDoesNothing()
