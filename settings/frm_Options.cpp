@@ -121,7 +121,6 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     labUserName->setBuddy(edtUserName);
     labPassword->setBuddy(edtPassword);
     cmbLang->setAccessibleName(QStringLiteral("Interface language"));
-    cmbLang->view()->setAccessibleName(QStringLiteral("Interface language")); // its drop-down list
     labLang->setBuddy(cmbLang);
     m_addressRight = labAddress->x() + labAddress->width();
     m_userNameRight = labUserName->x() + labUserName->width();
@@ -196,7 +195,14 @@ void TfrmOptions::FormCreate()
 {
     TfrmRoot::FormCreate();
     PageControl1->setCurrentIndex(0);
+    followTexts();
+}
+
+void TfrmOptions::followTexts()
+{
     alignLabels();
+    // The drop-down list is named as its box is, in the same language.
+    cmbLang->view()->setAccessibleName(cmbLang->accessibleName());
 }
 
 void TfrmOptions::alignLabels()
@@ -343,5 +349,5 @@ void TfrmOptions::ApplyLangFile()
     setWindowTitle(Text(SettingsText::OptionsTitle));
     smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
     smlMsgLangRes1->setProperty("LangFileName", CurrentLangFileName);
-    alignLabels();
+    followTexts();
 }

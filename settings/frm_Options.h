@@ -46,6 +46,9 @@ private:
     void ApplyLangFile();
     // Keeps the right-aligned labels' right edges where the form put them.
     void alignLabels();
+    // What follows the texts once a language file gave them: the labels
+    // aligned, the drop-down list named.
+    void followTexts();
 
     PageControl *PageControl1 = nullptr;
     TabSheet *tsGeneral = nullptr;
