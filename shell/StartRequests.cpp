@@ -34,8 +34,9 @@ QString SelectionText()
 }
 
 // How long a handed-over request waits for the window's activation before it
-// goes on without it (a window manager may refuse to move the focus).
-constexpr int ActivationWaitMs = 1000;
+// goes on without it (a window manager may refuse to move the focus; on a
+// busy machine one that does move it may take over a second).
+constexpr int ActivationWaitMs = 3000;
 // How long it waits for the toolkit to hear of a focus that the window system
 // has given already (a busy machine may be that slow).
 constexpr int FocusNewsWaitMs = 10000;
