@@ -39,6 +39,21 @@
     X(No, "&No")                                                                                                       \
     X(Close, "Close")                                                                                                  \
     X(NoPrinter, "No default printer is available.")                                                                   \
-    X(PrintingFailed, "Printing failed.")
+    X(PrintingFailed, "Printing failed.")                                                                              \
+    X(ColumnName, "Name")                                                                                              \
+    X(ColumnSize, "Size")                                                                                              \
+    X(ColumnType, "Type")                                                                                              \
+    X(ColumnModified, "Date Modified")                                                                                 \
+    X(Computer, "Computer")                                                                                            \
+    X(Back, "Back")                                                                                                    \
+    X(Forward, "Forward")                                                                                              \
+    X(ParentFolder, "Parent Directory")                                                                                \
+    X(NewFolderButton, "Create New Folder")                                                                            \
+    X(ListView, "List View")                                                                                           \
+    X(DetailView, "Detail View")                                                                                       \
+    X(Rename, "&Rename")                                                                                               \
+    X(DeleteFile, "&Delete")                                                                                           \
+    X(ShowHidden, "Show &hidden files")                                                                                \
+    X(NewFolder, "&New Folder")
 
 LEXORVIA_WORDINGS(PlatformText, LEXORVIA_PLATFORM_TEXTS)

@@ -13,8 +13,9 @@ struct QtText
     const Wording &wording;
 };
 
-// The texts as Qt asks for them (context, text); the edit menus of line and
-// text edits, and the standard buttons of boxes and button boxes.
+// The texts as Qt asks for them (context, text): the edit menus of line and
+// text edits, the standard buttons of boxes and button boxes, and what the
+// file dialogs show besides the labels the program sets.
 const QtText QtTextList[] = {
     {"QLineEdit", "&Undo", PlatformText::EditUndo},
     {"QLineEdit", "&Redo", PlatformText::EditRedo},
@@ -35,6 +36,21 @@ const QtText QtTextList[] = {
     {"QPlatformTheme", "&Yes", PlatformText::Yes},
     {"QPlatformTheme", "&No", PlatformText::No},
     {"QPlatformTheme", "Close", PlatformText::Close},
+    {"QFileSystemModel", "Name", PlatformText::ColumnName},
+    {"QFileSystemModel", "Size", PlatformText::ColumnSize},
+    {"QFileSystemModel", "Type", PlatformText::ColumnType},
+    {"QFileSystemModel", "Date Modified", PlatformText::ColumnModified},
+    {"QFileSystemModel", "Computer", PlatformText::Computer},
+    {"QFileDialog", "Back", PlatformText::Back},
+    {"QFileDialog", "Forward", PlatformText::Forward},
+    {"QFileDialog", "Parent Directory", PlatformText::ParentFolder},
+    {"QFileDialog", "Create New Folder", PlatformText::NewFolderButton},
+    {"QFileDialog", "List View", PlatformText::ListView},
+    {"QFileDialog", "Detail View", PlatformText::DetailView},
+    {"QFileDialog", "&Rename", PlatformText::Rename},
+    {"QFileDialog", "&Delete", PlatformText::DeleteFile},
+    {"QFileDialog", "Show &hidden files", PlatformText::ShowHidden},
+    {"QFileDialog", "&New Folder", PlatformText::NewFolder},
 };
 
 } // namespace
