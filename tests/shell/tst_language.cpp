@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,8 +304,11 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
     QCoreApplication::installTranslator(&qtTexts);
     QLineEdit edit;
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QFileSystemModel files; // the file dialogs' list
+    const QString column = files.headerData(3, Qt::Horizontal).toString();
     QCoreApplication::removeTranslator(&qtTexts);
     QVERIFY(menu->actions().last()->text().startsWith(QStringLiteral("Chọn tất cả")));
+    QCOMPARE(column, QStringLiteral("Ngày sửa đổi"));
     {
         TfrmAbout about(&window);
         QCOMPARE(about.windowTitle(), QStringLiteral("Giới thiệu"));
