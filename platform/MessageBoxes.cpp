@@ -6,10 +6,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -169,12 +171,31 @@ void presentPending(const std::shared_ptr<PendingMsg> &pending)
     }
     openBoxes().push_back(pending);
 
-    QMessageBox *box = createBox(pending->text, pending->kind, ownerWindow());
+    // A window of the program has the keyboard (none when the user is in
+    // another program, which keeps it).
+    QWidget *owner = ownerWindow();
+    QMessageBox *box = createBox(pending->text, pending->kind, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     pending->box = box;
-    QObject::connect(box, &QDialog::finished, box, [box, pending] { finish(pending, answerOf(box)); });
+    // Whether the box has the keyboard, as last seen while it was up (the
+    // toolkit forgets it once the box is hidden, before it says it closed).
+    auto hadKeyboard = std::make_shared<bool>(false);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, box, [box, hadKeyboard](QWindow *focus) {
+        if (focus && focus == box->windowHandle())
+            *hadKeyboard = true;
+        else if (!box->isHidden())
+            *hadKeyboard = false;
+    });
+    QObject::connect(box, &QDialog::finished, box, [box, pending, hadKeyboard, owner = QPointer<QWidget>(owner)] {
+        finish(pending, answerOf(box));
+        // The box had the keyboard: it goes back to the window, also where no
+        // window manager gives it back (the X server then gives it to no
+        // window).
+        if (owner && owner->isVisible() && *hadKeyboard)
+            owner->activateWindow();
+    });
     // Deleted with its owner window: nobody will answer.
     QObject::connect(box, &QObject::destroyed, [pending] { finish(pending, Cancel); });
     // The waiting thread gave up (its cancel flag was set): close the box.
@@ -188,6 +209,11 @@ void presentPending(const std::shared_ptr<PendingMsg> &pending)
     });
     watch->start(pollMs);
     box->show();
+    // The box comes up while the user works in the window, and takes the
+    // keyboard from it, as a window manager would give it; where none runs,
+    // nothing else would, and keys would go on to the window behind it.
+    if (owner)
+        box->activateWindow();
 }
 
 // Travels with the queued call to the GUI thread. When the call is dropped

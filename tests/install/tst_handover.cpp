@@ -461,6 +461,8 @@ private slots:
     void waitingRequestsAreBounded();
     void keyboardComesBackAfterTheBox_data();
     void keyboardComesBackAfterTheBox();
+    void failedTranslationBoxTakesTheKeyboard_data();
+    void failedTranslationBoxTakesTheKeyboard();
     void busyReaderIsWaitedFor();
     void streamPastTheAnnouncedSizeIsCut();
     void lockHeldBrieflyWithoutSocket();
@@ -1172,6 +1174,54 @@ void TestHandOver::keyboardComesBackAfterTheBox()
     QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
     QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("typed")}), 0);
     QVERIFY2(window.waitFor(QStringLiteral("source: typed")), qPrintable(window.log()));
+    QCOMPARE(window.quit(), 0);
+}
+
+void TestHandOver::failedTranslationBoxTakesTheKeyboard_data()
+{
+    QTest::addColumn<QString>("closedBy"); // the key that closes the box
+    QTest::newRow("Return") << QStringLiteral("Return");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
+// The user types a text and translates it while the service cannot be
+// reached: the box that says so, shown while the translation goes on in the
+// background, takes the keyboard from the window, and gives it back when it
+// closes. No window manager runs here (see keyboardComesBackAfterTheBox).
+void TestHandOver::failedTranslationBoxTakesTheKeyboard()
+{
+    QFETCH(QString, closedBy);
+    const auto xdotool = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments);
+    };
+    const auto pointerBack = qScopeGuard([&xdotool] {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("512"), QStringLiteral("384")});
+    });
+    // A port where nothing listens.
+    QVERIFY(writeBytes(m_programFolder + QLatin1Char('/') + SettingsName,
+                       "[Connection]\r\nServiceUrl=http://127.0.0.1:1\r\n"));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LEXORVIA_PROBE_KEEP_BOXES"), QStringLiteral("1"));
+    Window window(env, m_programFolder);
+    QVERIFY2(window.waitFor(QStringLiteral("ready")), qPrintable(window.log()));
+    // A start from outside brings the window to the front with the keyboard.
+    const Ended ended = later({});
+    QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"), QStringLiteral("767")}), 0);
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
+    QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("short")}), 0);
+    QVERIFY2(window.waitFor(QStringLiteral("source: short")), qPrintable(window.log()));
+    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")}), 0);
+    QVERIFY2(window.waitUntil([](const QStringList &all) { return !all.filter(QStringLiteral("box: ")).isEmpty(); }),
+             qPrintable(window.log()));
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("box")), qPrintable(window.log()));
+
+    QCOMPARE(xdotool({QStringLiteral("key"), closedBy}), 0);
+    QVERIFY2(window.waitForKeyboard(QStringLiteral("window")), qPrintable(window.log()));
+    QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral(" text")}), 0);
+    // The key that closed the box never reached the source pane.
+    QVERIFY2(window.waitFor(QStringLiteral("source: short text")), qPrintable(window.log()));
+    QVERIFY2(window.reports().filter(QStringLiteral("source: short\\n")).isEmpty(), qPrintable(window.log()));
     QCOMPARE(window.quit(), 0);
 }
 
