@@ -67,22 +67,52 @@ QString FileNameFor(const QString &name)
     return QString::fromLatin1(BuiltInFile);
 }
 
-QString DesktopChoice()
+namespace {
+
+// Whether the desktop's locale is Vietnamese: the first of the three that is
+// set decides, as for the C library.
+bool DesktopIsVietnamese()
 {
-    // The first of the three that is set decides, as for the C library.
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QByteArray value = qgetenv(variable);
-        if (value.isEmpty())
-            continue;
-        if (value.startsWith("vi")) {
-            for (const Entry &entry : Available()) {
-                if (entry.fileName.endsWith(QLatin1String("Vietnamese.ini")))
-                    return entry.name;
-            }
-        }
-        break;
+        if (!value.isEmpty())
+            return value.startsWith("vi");
     }
-    return QString::fromLatin1(BuiltInName);
+    return false;
+}
+
+} // namespace
+
+QString DesktopChoice()
+{
+    return Chosen(QString()).name;
+}
+
+Entry Chosen(const QString &stored)
+{
+    const Entry english{QString::fromLatin1(BuiltInName), QString::fromLatin1(BuiltInFile)};
+    const bool desktop = stored.isEmpty();
+    // English needs no look at the files.
+    if (desktop ? !DesktopIsVietnamese() : stored == english.name)
+        return english;
+    for (const Entry &entry : Available()) {
+        if (desktop ? entry.fileName.endsWith(QLatin1String("Vietnamese.ini")) : entry.name == stored)
+            return entry;
+    }
+    return english;
+}
+
+TsmlFormLangRes *NewFormResource(QWidget *form)
+{
+    auto *resource = new TsmlFormLangRes(form);
+    resource->setObjectName(QStringLiteral("smlFormLangRes1"));
+    resource->setProperty("IgnoreEmptyString", true);
+    resource->setProperty("AutoCreateMode", false);
+    resource->setProperty("AddBracket", false);
+    resource->setProperty("StringProperties", TextProperties());
+    resource->setProperty("StringsProperties", QStringList());
+    resource->setProperty("IgnoreFormCaption", true);
+    return resource;
 }
 
 DesignTexts::DesignTexts(QObject *owner, const QStringList &properties)

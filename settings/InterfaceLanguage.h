@@ -8,6 +8,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class TsmlFormLangRes;
 
 // The interface languages: one language file each, beside the program or in
@@ -40,6 +41,18 @@ QString FileNameFor(const QString &name);
 // the desktop's locale is (LC_ALL, else LC_MESSAGES, else LANG start with
 // "vi"), English otherwise.
 QString DesktopChoice();
+
+// The language in use for a stored choice (Settings.DisplayLanguage): the
+// entry of that name, or with none stored the desktop's (DesktopChoice);
+// English when no file has it. Looks at the files only for another language
+// than English.
+Entry Chosen(const QString &stored);
+
+// A window's language resource as every window but Options has it: its
+// captions, hints and accessible names (TextProperties()), never its title,
+// nothing written to the file. Not active: the window sets its file and
+// activates it.
+TsmlFormLangRes *NewFormResource(QWidget *form);
 
 // The texts a window has before any language file is applied, kept so that a
 // window switched from one language to another never keeps a text the second

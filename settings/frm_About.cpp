@@ -58,15 +58,8 @@ TfrmAbout::TfrmAbout(QWidget *parent)
 
     // The box's texts in the interface language.
     m_designTexts = InterfaceLanguage::DesignTexts(this, InterfaceLanguage::TextProperties());
-    smlFormLangRes1 = new TsmlFormLangRes(this);
-    smlFormLangRes1->setObjectName(QStringLiteral("smlFormLangRes1"));
+    smlFormLangRes1 = InterfaceLanguage::NewFormResource(this);
     smlFormLangRes1->setProperty("LangFileName", CurrentLangFileName);
-    smlFormLangRes1->setProperty("IgnoreEmptyString", true);
-    smlFormLangRes1->setProperty("AutoCreateMode", false);
-    smlFormLangRes1->setProperty("AddBracket", false);
-    smlFormLangRes1->setProperty("StringProperties", InterfaceLanguage::TextProperties());
-    smlFormLangRes1->setProperty("StringsProperties", QStringList());
-    smlFormLangRes1->setProperty("IgnoreFormCaption", true);
     smlFormLangRes1->setProperty("Active", true);
 
     FormCreate();

@@ -183,17 +183,11 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     // The texts come from the language file chosen; those it lacks stay as
     // built in (the resource applies only when the window's language is set).
-    smlFormLangRes1 = new TsmlFormLangRes(this);
-    smlFormLangRes1->setObjectName(QStringLiteral("smlFormLangRes1"));
-    smlFormLangRes1->setProperty("IgnoreEmptyString", true);
-    smlFormLangRes1->setProperty("AutoCreateMode", false);
-    smlFormLangRes1->setProperty("AddBracket", false);
-    smlFormLangRes1->setProperty("StringProperties", InterfaceLanguage::TextProperties());
-    smlFormLangRes1->setProperty("StringsProperties", QStringList());
+    smlFormLangRes1 = InterfaceLanguage::NewFormResource(this);
     // The direction's languages are named by code.
     smlFormLangRes1->setProperty("IgnoreControls",
                                  QStringList{QStringLiteral("labFromLang"), QStringLiteral("labToLang")});
-    smlFormLangRes1->setProperty("IgnoreFormCaption", true);
+    InterfaceLanguage::SetTextsLoader([](const QString &name) { InterfaceTexts::Load(name); });
     m_designTexts = InterfaceLanguage::DesignTexts(this, InterfaceLanguage::TextProperties());
 
     FormCreate();
@@ -557,12 +551,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::ApplyInterfaceLanguage()
 {
-    const QString chosen =
-        Settings.DisplayLanguage.isEmpty() ? InterfaceLanguage::DesktopChoice() : Settings.DisplayLanguage;
-    const QString file = chosen == QLatin1String(InterfaceLanguage::BuiltInName)
-                             ? QString::fromLatin1(InterfaceLanguage::BuiltInFile)
-                             : InterfaceLanguage::FileNameFor(chosen);
-    InterfaceLanguage::SetTextsLoader([](const QString &name) { InterfaceTexts::Load(name); });
+    const QString file = InterfaceLanguage::Chosen(Settings.DisplayLanguage).fileName;
     // Starting in English, the window holds the built-in texts already.
     if (m_languageApplied || file != QLatin1String(InterfaceLanguage::BuiltInFile)) {
         m_languageApplied = true;
