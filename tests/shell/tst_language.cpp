@@ -81,22 +81,6 @@ class TestLanguage : public QObject
             QVERIFY(QFile::copy(shippedFile(name), m_main->path(QLatin1String(name))));
     }
 
-    // Opens Options from the help menu, lets `drive` work in it, closes it.
-    void withOptions(const std::function<void(TfrmOptions &)> &drive)
-    {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<TfrmOptions *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            driven = true;
-            drive(*dialog);
-            if (dialog->isVisible())
-                dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
-        });
-        m_main->window().findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
-        QVERIFY(driven);
-    }
-
     static void choose(TfrmOptions &dialog, const QString &language)
     {
         auto *list = dialog.findChild<QComboBox *>(QStringLiteral("cmbLang"));
@@ -255,7 +239,7 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
 
     QString titleAfterChoice;
     QString generalTab;
-    withOptions([&](TfrmOptions &dialog) {
+    m_main->withOptions([&](TfrmOptions &dialog) {
         choose(dialog, Vietnamese);
         titleAfterChoice = dialog.windowTitle();
         generalTab = dialog.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabText(0);
@@ -315,7 +299,7 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
         QCOMPARE(about.findChild<QPushButton *>(QStringLiteral("btnOk"))->text(), QStringLiteral("Đóng"));
     }
 
-    withOptions([&](TfrmOptions &dialog) { choose(dialog, QStringLiteral("English")); });
+    m_main->withOptions([&](TfrmOptions &dialog) { choose(dialog, QStringLiteral("English")); });
     QCOMPARE(snapshot(), english);
     QCOMPARE(window.windowTitle(), QStringLiteral("Lexorvia"));
     QCOMPARE(Text(TranslateText::Wait), QString::fromUtf8(TranslateText::Wait.english));
@@ -335,7 +319,7 @@ void TestLanguage::textsFitTheirControls()
     QFETCH(QString, language);
     shipLanguages();
     TfrmMain &window = m_main->start();
-    withOptions([&](TfrmOptions &dialog) { choose(dialog, language); });
+    m_main->withOptions([&](TfrmOptions &dialog) { choose(dialog, language); });
     // With LEXORVIA_SCREENSHOTS naming a folder, each window's picture is
     // kept there ("options-general-vi.png").
     const QString pictures = qEnvironmentVariable("LEXORVIA_SCREENSHOTS");
@@ -381,7 +365,7 @@ void TestLanguage::textsFitTheirControls()
     window.SetPaneText(1, QStringLiteral("Chào buổi sáng!"));
     check(&window);
     keep(&window, "window");
-    withOptions([&](TfrmOptions &dialog) {
+    m_main->withOptions([&](TfrmOptions &dialog) {
         dialog.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
         check(&dialog);
         keep(&dialog, "options-general");

@@ -42,22 +42,9 @@ class TestResizable : public QObject
         const QByteArray kept = QFile::exists(SettingsFileName) ? readBytes(SettingsFileName) : QByteArray();
         return m_main->start(kept);
     }
-    void withOptions(const std::function<void(TfrmOptions &)> &drive)
-    {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<TfrmOptions *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            driven = true;
-            drive(*dialog);
-            QTest::mouseClick(dialog->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
-        });
-        window().findChild<PopupMenu *>("pmHelp")->findChild<QAction *>("miOptions")->trigger();
-        QVERIFY(driven);
-    }
     void setResizableInOptions(bool on)
     {
-        withOptions([on](TfrmOptions &d) { d.findChild<QCheckBox *>("chkResizable")->setChecked(on); });
+        m_main->withOptions([on](TfrmOptions &d) { d.findChild<QCheckBox *>("chkResizable")->setChecked(on); });
     }
     // The places of the controls that follow the window's size.
     QHash<QString, QRect> places() const
@@ -498,7 +485,7 @@ void TestResizable::fontSizeKeptForTheNextStart()
     QTest::keyClick(m_main->result(), Qt::Key_Plus, Qt::ControlModifier);
     QTest::keyClick(m_main->result(), Qt::Key_Plus, Qt::ControlModifier);
     // Options reloads the settings: the size stays.
-    withOptions([](TfrmOptions &) {});
+    m_main->withOptions([](TfrmOptions &) {});
     QCOMPARE(window().paneFontSize(), 16);
     QCOMPARE(m_main->source()->font().pointSize(), 16);
     TfrmMain &again = closeAndStartAgain();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Components.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
 #include "platform/Seam.h"
 #include "platform/Shell.h"
 #include "settings/Params.h"
+#include "settings/frm_Options.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
 #include "support/Files.h"
@@ -22,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -95,6 +99,27 @@ public:
     }
     // Destroys the window (nothing when none is open).
     void close() { m_window.reset(); }
+
+    // Opens Options from the help menu, lets `drive` work in it while it is
+    // shown, and closes it with OK when `drive` left it open; returns once
+    // the dialog has closed.
+    void withOptions(const std::function<void(TfrmOptions &)> &drive) const
+    {
+        bool driven = false;
+        QTimer::singleShot(0, &window(), [&] {
+            auto *dialog = qobject_cast<TfrmOptions *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            driven = true;
+            drive(*dialog);
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        });
+        window()
+            .findChild<PopupMenu *>(QStringLiteral("pmHelp"))
+            ->findChild<QAction *>(QStringLiteral("miOptions"))
+            ->trigger();
+        QVERIFY(driven);
+    }
 
     bool isOpen() const { return m_window != nullptr; }
     TfrmMain &window() const
