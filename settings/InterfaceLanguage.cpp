@@ -90,7 +90,7 @@ QString DesktopChoice()
 
 Entry Chosen(const QString &stored)
 {
-    const Entry english{QString::fromLatin1(BuiltInName), QString::fromLatin1(BuiltInFile)};
+    Entry english{QString::fromLatin1(BuiltInName), QString::fromLatin1(BuiltInFile)};
     const bool desktop = stored.isEmpty();
     // English needs no look at the files.
     if (desktop ? !DesktopIsVietnamese() : stored == english.name)
