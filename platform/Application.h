@@ -25,4 +25,9 @@ public:
     static QPixmap compiledPicture(const QString &path, const char *format);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    // Puts the pictures the widget style loads by name into the pixmap
+    // cache, read by Qt's own reader (see compiledPicture).
+    static void cacheStylePictures();
 };

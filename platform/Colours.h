@@ -4,6 +4,9 @@
 
 // Colour legibility as the Web Content Accessibility Guidelines measure it.
 
+// An sRGB channel's value (0 to 1) as linear light (0 to 1).
+double linearChannel(double channel);
+
 // The relative luminance of a colour (sRGB, alpha ignored): 0 for black, 1 for
 // white.
 double relativeLuminance(const QColor &colour);

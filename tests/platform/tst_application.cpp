@@ -52,6 +52,9 @@ private slots:
     }
     void cleanup() { ErrorDisplay::setSink({}); }
 
+    // First, before any other test has a picture loaded.
+    void windowLoadsNoPicturePlugin();
+
     void exceptionFromHandlerIsShown_data();
     void exceptionFromHandlerIsShown();
     void programCarriesOnAfterFailure();
@@ -177,6 +180,26 @@ void TestApplication::everyWindowHasTheIcon_data()
     QTest::newRow("Options") << "miOptions" << false;
     QTest::newRow("About box") << "miAbout" << false;
     QTest::newRow("message box over the main window") << "message" << true;
+}
+
+// The window as it first shows (its group box frame, its button pictures, its
+// icon) needs no image plug-in: each would be loaded, with libjpeg, only to
+// say the picture is not theirs, and stay in memory for good.
+void TestApplication::windowLoadsNoPicturePlugin()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsFileName = dir.filePath("Zudadir2Evidivezav.ini");
+    TfrmMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(!main.grab().isNull());
+    QCoreApplication::processEvents(); // the icon's large sizes
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const QByteArray &line : mapped.split('\n'))
+        QVERIFY2(!line.contains("/imageformats/"), line.constData());
 }
 
 void TestApplication::everyWindowHasTheIcon()

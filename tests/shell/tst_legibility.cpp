@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace testsupport;
@@ -104,6 +105,7 @@ private slots:
 
     void contrastFigures_data();
     void contrastFigures();
+    void linearLightOfEveryChannelValue();
     void legibleColour_data();
     void legibleColour();
     void labelsOnThePalette_data();
@@ -135,6 +137,24 @@ void TestLegibility::contrastFigures()
     QFETCH(QColor, b);
     QFETCH(double, ratio);
     QVERIFY2(qAbs(contrastRatio(a, b) - ratio) < 0.005, qPrintable(QString::number(contrastRatio(a, b))));
+}
+
+// Every value a colour channel can hold (QColor keeps 16 bits) becomes linear
+// light as the sRGB formula says, to far below what a contrast figure shows.
+void TestLegibility::linearLightOfEveryChannelValue()
+{
+    double worst = 0;
+    int worstAt = 0;
+    for (int value = 0; value <= 0xffff; ++value) {
+        const double channel = value / 65535.0;
+        const double wanted = channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        const double error = qAbs(linearChannel(channel) - wanted);
+        if (error > worst) {
+            worst = error;
+            worstAt = value;
+        }
+    }
+    QVERIFY2(worst < 1e-12, qPrintable(QStringLiteral("off by %1 at %2").arg(worst).arg(worstAt)));
 }
 
 void TestLegibility::legibleColour_data()
