@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -189,6 +190,37 @@ QMimeData *TRichViewEdit::createMimeDataFromSelection() const
     return SelectionMimeData(this);
 }
 
+namespace richview {
+
+// The strip at the foot of the result pane: the pane's own colours, a line of
+// the theme's mid tone along its top, the text 4 pixels in from the sides.
+// Drawn here rather than by a style sheet, which would bring Qt's style sheet
+// machinery (some 450 KiB) into every start for a strip rarely shown.
+class EndStrip : public QLabel
+{
+public:
+    explicit EndStrip(QWidget *parent) : QLabel(parent)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Base);
+        setForegroundRole(QPalette::Text);
+        setContentsMargins(4, 2, 4, 1); // the line and a pixel above the text
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width() - 1, 0);
+    }
+};
+
+} // namespace richview
+
+using richview::EndStrip;
+
 TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
 {
     setReadOnly(true);
@@ -200,12 +232,10 @@ TRichView::TRichView(QWidget *parent) : QTextBrowser(parent)
     KeepScrollRange(this);
     connect(this, &QTextBrowser::anchorClicked, this, &TRichView::reportLink);
 
-    m_endInSight = new QLabel(this);
+    m_endInSight = new EndStrip(this);
     m_endInSight->setObjectName(QStringLiteral("EndInSight"));
     m_endInSight->setTextFormat(Qt::PlainText);
     m_endInSight->setWordWrap(false);
-    m_endInSight->setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid palette(mid); background: palette(base);"
-                                               " color: palette(text); padding: 1px 4px; }"));
     m_endInSight->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TRichView::updateEndInSight);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TRichView::updateEndInSight);

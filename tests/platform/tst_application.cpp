@@ -53,7 +53,7 @@ private slots:
     void cleanup() { ErrorDisplay::setSink({}); }
 
     // First, before any other test has a picture loaded.
-    void windowLoadsNoPicturePlugin();
+    void firstWindowLoadsNothingItDoesNotUse();
 
     void exceptionFromHandlerIsShown_data();
     void exceptionFromHandlerIsShown();
@@ -184,8 +184,10 @@ void TestApplication::everyWindowHasTheIcon_data()
 
 // The window as it first shows (its group box frame, its button pictures, its
 // icon) needs no image plug-in: each would be loaded, with libjpeg, only to
-// say the picture is not theirs, and stay in memory for good.
-void TestApplication::windowLoadsNoPicturePlugin()
+// say the picture is not theirs, and stay in memory for good. Nor does any of
+// its controls take Qt's style sheet machinery, which a style sheet on any
+// one of them brings in (some 450 KiB at every start).
+void TestApplication::firstWindowLoadsNothingItDoesNotUse()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -200,6 +202,9 @@ void TestApplication::windowLoadsNoPicturePlugin()
     const QByteArray mapped = maps.readAll();
     for (const QByteArray &line : mapped.split('\n'))
         QVERIFY2(!line.contains("/imageformats/"), line.constData());
+    QVERIFY(qApp->styleSheet().isEmpty());
+    for (const QWidget *widget : main.findChildren<QWidget *>())
+        QVERIFY2(widget->style() == QApplication::style(), qPrintable(widget->objectName()));
 }
 
 void TestApplication::everyWindowHasTheIcon()

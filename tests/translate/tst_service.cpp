@@ -428,6 +428,16 @@ void TestService::progressInSight()
     QTRY_VERIFY(strip->isVisible());
     QCOMPARE(strip->text(), QStringLiteral("Translation, please wait ... (2/3)"));
     QVERIFY(result->rect().contains(strip->geometry()));
+    // Set off from the text above it by a line of the theme's mid tone, on
+    // the pane's own background, its text in the pane's text colour.
+    const QImage look = strip->grab().toImage();
+    const QPalette colours = result->palette();
+    QCOMPARE(look.pixel(look.width() / 2, 0), colours.color(QPalette::Mid).rgb());
+    QCOMPARE(look.pixel(1, look.height() / 2), colours.color(QPalette::Base).rgb());
+    bool textDrawn = false;
+    for (int x = 0; x < look.width() && !textDrawn; ++x)
+        textDrawn = look.pixel(x, look.height() / 2 + 1) == colours.color(QPalette::Text).rgb();
+    QVERIFY(textDrawn);
     QCOMPARE(bar->value(), 0); // the reader is where the translation starts
 
     // The reader scrolls and selects in the finished part; Esc.
