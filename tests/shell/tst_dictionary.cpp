@@ -1,4 +1,7 @@
+#include "lang/SMLLangRes.h"
+#include "platform/Wording.h"
 #include "settings/Params.h"
+#include "settings/frm_Options.h"
 #include "shell/DictionaryView.h"
 #include "shell/frm_Main.h"
 #include "support/DictionaryReplies.h"
@@ -7,6 +10,7 @@
 #include "translate/QueryEncoding.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -70,6 +74,9 @@ private slots:
     {
         m_main.reset();
         m_server.reset();
+        Wordings::set({});
+        CurrentLangFileName = QStringLiteral("English.ini");
+        TsmlLangRes::SetProgramFolder(QString());
     }
 
     void request_data();
@@ -78,6 +85,8 @@ private slots:
     void pane();
     void boldMarksOnly();
     void autoCopyTakesTheTranslation();
+    void vietnameseInterface_data();
+    void vietnameseInterface();
 };
 
 void TestDictionary::request_data()
@@ -286,6 +295,54 @@ void TestDictionary::autoCopyTakesTheTranslation()
     // Copy takes the whole pane.
     m_main->click("btnCopy2");
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+}
+
+void TestDictionary::vietnameseInterface_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("English to Vietnamese")
+        << true << "hello" << QByteArray(replies::HelloToVietnamese)
+        << QString::fromUtf8("Xin chào\r\n\r\nPhát âm: həˈlō\r\nCác bản dịch khác: Chào\r\nThán từ\r\n"
+                             "xin chào — hello, hi\r\nchào — hello, goodbye\r\nDanh từ\r\nlời chào — greeting, "
+                             "hello\r\nĐịnh nghĩa:\r\nThán từ\r\n1. used as a greeting or to begin a phone "
+                             "conversation.\r\n    “hello there, Katie!”\r\nVí dụ:\r\nhello there, Katie!\r\n"
+                             "Từ đồng nghĩa:\r\nThán từ\r\nhi, hey, howdy, greetings");
+    QTest::newRow("Vietnamese to English")
+        << false << QString::fromUtf8("nhà") << QByteArray(replies::HouseToEnglish)
+        << QString::fromUtf8("House\r\n\r\nCác bản dịch khác: home\r\nDanh từ\r\nhouse — nhà, căn nhà\r\n"
+                             "home — nhà, quê nhà\r\nbuilding — tòa nhà, nhà");
+}
+
+// With the interface in Vietnamese, the headings and the parts of speech are
+// Vietnamese whichever language the reply names them in.
+void TestDictionary::vietnameseInterface()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    TsmlLangRes::SetProgramFolder(m_main->folder());
+    const QString languages =
+        qEnvironmentVariable("LEXORVIA_TEST_DATA") + QStringLiteral("/../../resources/languages/");
+    for (const char *name : {"English.ini", "Vietnamese.ini"})
+        QVERIFY(QFile::copy(languages + QLatin1String(name), m_main->path(QLatin1String(name))));
+    m_main->start(english ? "[General]\r\nDictionary=1\r\n" : "[General]\r\nDictionary=1\r\nDirection=1\r\n");
+    // Chosen in Options, as the user does.
+    m_main->withOptions([](TfrmOptions &dialog) {
+        auto *list = dialog.findChild<QComboBox *>(QStringLiteral("cmbLang"));
+        const int index = list->findText(QString::fromUtf8("Tiếng Việt"));
+        QVERIFY(index >= 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    });
+    QCOMPARE(CurrentLangFileName, QStringLiteral("Vietnamese.ini"));
+    m_server->enqueue(Reply::text(reply));
+    m_main->translate(text);
+    QVERIFY(m_main->settled());
+    QCOMPARE(m_main->window().GetPaneText(1), shown);
 }
 
 QTEST_MAIN(TestDictionary)
