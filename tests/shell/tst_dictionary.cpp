@@ -5,6 +5,7 @@
 #include "shell/DictionaryView.h"
 #include "shell/frm_Main.h"
 #include "support/DictionaryReplies.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 #include "translate/QueryEncoding.h"
@@ -295,6 +296,26 @@ void TestDictionary::autoCopyTakesTheTranslation()
     // Copy takes the whole pane.
     m_main->click("btnCopy2");
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    // So does Save, as text and as HTML (with the entry's formatting).
+    testsupport::FileDialogRecorder dialogs;
+    dialogs.answer = m_main->path("entry.txt");
+    m_main->click("btnSave2");
+    const QByteArray text = testsupport::readBytes(dialogs.answer);
+    QVERIFY(text.startsWith("\xFF\xFE"));
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(text.constData() + 2), (text.size() - 2) / 2),
+             whole);
+    dialogs.answer = m_main->path("entry.html");
+    m_main->click("btnSave2");
+    const QString html = QString::fromUtf8(testsupport::readBytes(dialogs.answer));
+    QVERIFY(html.contains(QString::fromUtf8("Xin chào")));
+    QVERIFY(html.contains(QStringLiteral("Pronunciation:")));
+    QVERIFY(html.contains(QString::fromUtf8("greetings")));
+    const QColor base = m_main->result()->palette().color(QPalette::Base);
+    QVERIFY(html.contains(QStringLiteral("color: %1; font-weight: bold\">Pronunciation:</span>")
+                              .arg(DictionaryView::HeadingColour(base).name())));
+    QVERIFY(html.contains(
+        QStringLiteral("color: %1\"> \u2014 hello, hi</span>").arg(DictionaryView::QuietColour(base).name())));
+    QVERIFY(html.contains(QStringLiteral("color: #000000; font-weight: bold\">hello</span>")));
 }
 
 void TestDictionary::vietnameseInterface_data()
