@@ -16,7 +16,6 @@ namespace dictionaryview {
 
 using DictionaryView::Paragraph;
 using DictionaryView::Role;
-using DictionaryView::Run;
 
 // Where a run keeps its role, so that a new palette can colour it again.
 constexpr int RoleProperty = QTextFormat::UserProperty + 20;

@@ -51,7 +51,7 @@ QString text(const QJsonValue &value)
 QStringList texts(const QJsonValue &value, int limit)
 {
     QStringList out;
-    for (const QJsonValue &element : list(value)) {
+    for (const QJsonValue element : list(value)) {
         if (out.size() >= limit)
             break;
         const QString string = text(element);
@@ -65,13 +65,13 @@ QStringList texts(const QJsonValue &value, int limit)
 QList<DictionaryEntry::PartOfSpeech> readDictionary(const QJsonValue &part)
 {
     QList<DictionaryEntry::PartOfSpeech> parts;
-    for (const QJsonValue &entry : list(part)) {
+    for (const QJsonValue entry : list(part)) {
         if (parts.size() >= DictionaryLimit::PartsOfSpeech)
             break;
         DictionaryEntry::PartOfSpeech pos;
         pos.name = text(item(entry, 0));
         QStringList seen;
-        for (const QJsonValue &sense : list(item(entry, 2))) {
+        for (const QJsonValue sense : list(item(entry, 2))) {
             if (pos.senses.size() >= DictionaryLimit::Senses)
                 break;
             const QString word = text(item(sense, 0));
@@ -96,8 +96,8 @@ QStringList readAlternatives(const QJsonValue &part, const QString &translation)
 {
     QStringList out;
     const QString shown = translation.trimmed();
-    for (const QJsonValue &segment : list(part)) {
-        for (const QJsonValue &alternative : list(item(segment, 2))) {
+    for (const QJsonValue segment : list(part)) {
+        for (const QJsonValue alternative : list(item(segment, 2))) {
             if (out.size() >= DictionaryLimit::Alternatives)
                 return out;
             const QString word = text(item(alternative, 0));
@@ -112,12 +112,12 @@ QStringList readAlternatives(const QJsonValue &part, const QString &translation)
 QList<DictionaryEntry::SynonymPart> readSynonyms(const QJsonValue &part)
 {
     QList<DictionaryEntry::SynonymPart> parts;
-    for (const QJsonValue &entry : list(part)) {
+    for (const QJsonValue entry : list(part)) {
         if (parts.size() >= DictionaryLimit::PartsOfSpeech)
             break;
         DictionaryEntry::SynonymPart pos;
         pos.name = text(item(entry, 0));
-        for (const QJsonValue &group : list(item(entry, 1))) {
+        for (const QJsonValue group : list(item(entry, 1))) {
             if (pos.groups.size() >= DictionaryLimit::SynonymGroups)
                 break;
             const QStringList words = texts(item(group, 0), DictionaryLimit::Synonyms);
@@ -134,12 +134,12 @@ QList<DictionaryEntry::SynonymPart> readSynonyms(const QJsonValue &part)
 QList<DictionaryEntry::DefinedPart> readDefinitions(const QJsonValue &part)
 {
     QList<DictionaryEntry::DefinedPart> parts;
-    for (const QJsonValue &entry : list(part)) {
+    for (const QJsonValue entry : list(part)) {
         if (parts.size() >= DictionaryLimit::PartsOfSpeech)
             break;
         DictionaryEntry::DefinedPart pos;
         pos.name = text(item(entry, 0));
-        for (const QJsonValue &definition : list(item(entry, 1))) {
+        for (const QJsonValue definition : list(item(entry, 1))) {
             if (pos.definitions.size() >= DictionaryLimit::Definitions)
                 break;
             const QString gloss = text(item(definition, 0));
@@ -156,7 +156,7 @@ QList<DictionaryEntry::DefinedPart> readDefinitions(const QJsonValue &part)
 QStringList readExamples(const QJsonValue &part)
 {
     QStringList out;
-    for (const QJsonValue &example : list(item(part, 0))) {
+    for (const QJsonValue example : list(item(part, 0))) {
         if (out.size() >= DictionaryLimit::Examples)
             break;
         const QString sentence = text(item(example, 0));
