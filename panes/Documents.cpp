@@ -187,11 +187,18 @@ QByteArray DocumentAsHtml(const QTextDocument &document, const QString &title, c
             const int no =
                 qBound(0, fragment.charFormat().intProperty(TRVStyle::TextStyleProperty), style.textStyleCount() - 1);
             const TRVStyle::TextStyle &s = style.textStyle(no);
+            // A plain run may carry a colour and a weight of its own (a
+            // dictionary entry's headings and quieter words).
+            const QTextCharFormat format = fragment.charFormat();
+            const bool ownColour = no == 0 && format.hasProperty(QTextFormat::ForegroundBrush)
+                                   && format.foreground().style() != Qt::NoBrush;
+            const bool ownBold =
+                no == 0 && format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
             QString css = QStringLiteral("font-family: '%1'; font-size: %2pt; color: %3")
                               .arg(htmlEscaped(s.fontName))
                               .arg(s.size)
-                              .arg(cssColor(s.color));
-            if (s.bold)
+                              .arg(cssColor(ownColour ? format.foreground().color() : s.color));
+            if (s.bold || ownBold)
                 css += QLatin1String("; font-weight: bold");
             if (s.italic)
                 css += QLatin1String("; font-style: italic");

@@ -25,6 +25,8 @@ inline constexpr QLatin1String DisplayLanguage("DisplayLanguage");
 inline constexpr QLatin1String AutoDirection("AutoDirection");
 // 1: the main window can be resized and maximized.
 inline constexpr QLatin1String Resizable("Resizable");
+// 1: a word or short phrase shows its dictionary entry after the translation.
+inline constexpr QLatin1String Dictionary("Dictionary");
 // In Connection.
 inline constexpr QLatin1String NoProxy("NoProxy");
 inline constexpr QLatin1String Address("Address");

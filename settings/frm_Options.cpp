@@ -58,13 +58,13 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(Text(SettingsText::OptionsTitle));
-    setFixedClientSize(457, 283);
+    setFixedClientSize(457, 329);
     if (centreOn)
         placeAtCentreOf(centreOn);
 
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 14, 438, 226);
+    PageControl1->setGeometry(8, 14, 438, 272);
     PageControl1->setAccessibleName(QStringLiteral("Option pages"));
 
     tsGeneral = new TabSheet(QStringLiteral("General"));
@@ -78,8 +78,12 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
     chkResizable =
         control<CheckBox>(tsGeneral, "chkResizable", QStringLiteral("Let the window be resized"), {10, 81, 407, 17});
+    // The room of one check box below is the history's.
+    chkDictionary =
+        control<CheckBox>(tsGeneral, "chkDictionary",
+                          QStringLiteral("Show dictionary entries for words and short phrases"), {10, 127, 407, 17});
     // The language group below the check boxes; its caption is spelled right.
-    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 106, 407, 55});
+    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 152, 407, 55});
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
     cmbLang = new ComboBox(rgLang);
     cmbLang->setObjectName(QStringLiteral("cmbLang"));
@@ -125,8 +129,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     m_addressRight = labAddress->x() + labAddress->width();
     m_userNameRight = labUserName->x() + labUserName->width();
 
-    btnDefault = control<Button>(this, "btnDefault", QStringLiteral("Default"), {12, 246, 75, 25});
-    btnOk = control<Button>(this, "btnOk", QStringLiteral("&OK"), {365, 246, 75, 25});
+    btnDefault = control<Button>(this, "btnDefault", QStringLiteral("Default"), {12, 292, 75, 25});
+    btnOk = control<Button>(this, "btnOk", QStringLiteral("&OK"), {365, 292, 75, 25});
     btnDefault->setAutoDefault(false);
     btnOk->setAutoDefault(false);
     btnDefault->setAccessibleDescription(QStringLiteral("Puts back the default options"));
@@ -136,6 +140,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(chkAutoPaste, chkAutoCopy);
     setTabOrder(chkAutoCopy, chkAutoDirection);
     setTabOrder(chkAutoDirection, chkResizable);
+    setTabOrder(chkResizable, chkDictionary);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -230,6 +235,7 @@ void TfrmOptions::LoadOptions()
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
     chkResizable->setChecked(Settings.Resizable);
+    chkDictionary->setChecked(Settings.Dictionary);
     // With no choice stored nothing is selected, and saving keeps it so: the
     // interface goes on following the desktop's language.
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
@@ -273,6 +279,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
     chkResizable->setChecked(false);
+    chkDictionary->setChecked(false);
     cmbLang->setCurrentIndex(cmbLang->findText(QLatin1String(InterfaceLanguage::BuiltInName), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
@@ -321,6 +328,7 @@ void TfrmOptions::SaveOptions()
     IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
     IniWriteBool(file, general, SettingsKey::Resizable, chkResizable->isChecked());
+    IniWriteBool(file, general, SettingsKey::Dictionary, chkDictionary->isChecked());
 }
 
 void TfrmOptions::WriteLanguageEntries(const QString &langFileName)

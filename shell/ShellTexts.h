@@ -4,7 +4,8 @@
 
 // The main window's texts that code sets: the languages' names and the
 // direction buttons, the menus, the file dialogs' filters (a filter's
-// patterns in brackets stay as they are), the proxy's failures.
+// patterns in brackets stay as they are), the proxy's failures, the headings
+// and the parts of speech of a dictionary entry.
 #define LEXORVIA_SHELL_TEXTS(X)                                                                                        \
     X(English, "English")                                                                                              \
     X(Vietnamese, "Vietnamese")                                                                                        \
@@ -24,6 +25,29 @@
     X(SaveHtmlFilter, "HTML Files(*.html *.htm)")                                                                      \
     X(MoreFailures, "and %1 more")                                                                                     \
     X(NotInteger, "'%1' is not a valid integer value")                                                                 \
-    X(NotPort, "'%1' is not a valid port number (1 to 65535)")
+    X(NotPort, "'%1' is not a valid port number (1 to 65535)")                                                         \
+    X(DictReading, "Pronunciation:")                                                                                   \
+    X(DictAlternatives, "Other translations:")                                                                         \
+    X(DictDefinitions, "Definitions:")                                                                                 \
+    X(DictExamples, "Examples:")                                                                                       \
+    X(DictSynonyms, "Synonyms:")                                                                                       \
+    X(PosNoun, "Noun")                                                                                                 \
+    X(PosVerb, "Verb")                                                                                                 \
+    X(PosAdjective, "Adjective")                                                                                       \
+    X(PosAdverb, "Adverb")                                                                                             \
+    X(PosPreposition, "Preposition")                                                                                   \
+    X(PosPronoun, "Pronoun")                                                                                           \
+    X(PosConjunction, "Conjunction")                                                                                   \
+    X(PosInterjection, "Interjection")                                                                                 \
+    X(PosExclamation, "Exclamation")                                                                                   \
+    X(PosArticle, "Article")                                                                                           \
+    X(PosDeterminer, "Determiner")                                                                                     \
+    X(PosNumeral, "Numeral")                                                                                           \
+    X(PosAbbreviation, "Abbreviation")                                                                                 \
+    X(PosPhrase, "Phrase")                                                                                             \
+    X(PosPrefix, "Prefix")                                                                                             \
+    X(PosSuffix, "Suffix")                                                                                             \
+    X(PosParticle, "Particle")                                                                                         \
+    X(PosAuxiliaryVerb, "Auxiliary verb")
 
 LEXORVIA_WORDINGS(ShellText, LEXORVIA_SHELL_TEXTS)

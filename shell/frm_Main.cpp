@@ -26,6 +26,7 @@
 #include "settings/frm_About.h"
 #include "settings/frm_Options.h"
 #include "settings/untIni.h"
+#include "shell/DictionaryView.h"
 #include "shell/InterfaceTexts.h"
 #include "shell/ProxySettings.h"
 #include "shell/ShellTexts.h"
@@ -851,8 +852,8 @@ void TfrmMain::StartTranslation()
     if (!SourceText.isEmpty())
         ChooseDirectionFromText(SourceText);
     TranslationOrder order{
-        SourceText,      Settings.Direction == 0, TranslateBaseUrl, m_http.settings(), Settings.MaxRequestChars,
-        Settings.Client, Settings.PieceInterval};
+        SourceText,      Settings.Direction == 0, TranslateBaseUrl,   m_http.settings(), Settings.MaxRequestChars,
+        Settings.Client, Settings.PieceInterval,  Settings.Dictionary};
     m_job->start(order, *this);
 }
 
@@ -910,9 +911,12 @@ void TfrmMain::showProgress(const QString &added, const QString &waitLine)
     E2->keepEndInSight({waitLine});
 }
 
-void TfrmMain::showTranslation(const QString &translation)
+void TfrmMain::showTranslation(const QString &translation, const DictionaryEntry &entry)
 {
-    if (!endTranslating([&] { SetPaneText(1, translation); }))
+    if (!endTranslating([&] {
+            SetPaneText(1, translation);
+            DictionaryView::Append(E2, entry, *m_style);
+        }))
         return;
     // Only a translation goes to the clipboard, an empty one included; a
     // failure message leaves whatever the user had there.

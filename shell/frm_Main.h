@@ -177,7 +177,7 @@ private:
     void showWaiting(const QString &soFar, const QString &waitLine) override;
     void startTranslating() override;
     void showProgress(const QString &added, const QString &waitLine) override;
-    void showTranslation(const QString &translation) override;
+    void showTranslation(const QString &translation, const DictionaryEntry &entry) override;
     void showEnded(const QString &shown, bool messageOnly, bool focusResult) override;
     // Shows a reply's outcome and leaves the translating state (Translate
     // usable again, no animation) whatever happens; a failure to show is

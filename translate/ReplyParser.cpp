@@ -1,6 +1,7 @@
 #include "translate/ReplyParser.h"
 
 #include "platform/HttpFailures.h"
+#include "translate/DictionaryReply.h"
 #include "translate/TranslateTexts.h"
 
 #include <QStringDecoder>
@@ -47,6 +48,10 @@ class ReplyReader
 {
 public:
     explicit ReplyReader(const QByteArray &json) : m_at(json.constData()), m_end(json.constData() + json.size()) {}
+
+    // Also keeps where the dictionary parts are in the text, and the
+    // readings of the source in the segments' rows.
+    void keepDictionaryParts(DictionaryParts *parts) { m_parts = parts; }
 
     // Whether the text is a JSON array whose element 0 is an array; the
     // translation is then in `translation`.
@@ -129,6 +134,26 @@ private:
     // translation and are skipped.
     bool readElement(Role role, int index)
     {
+        if (m_parts && role == Role::Top) {
+            QByteArrayView *part = m_parts->at(index);
+            if (part) {
+                const char *start = m_at;
+                if (!readValue())
+                    return false;
+                *part = QByteArrayView(start, m_at - start);
+                return true;
+            }
+        }
+        if (m_parts && role == Role::Segment && index == DictionaryParts::ReadingIndex && *m_at == '"') {
+            // A row after the translation's carries the reading of the
+            // source here ([null, null, "target reading", "source reading"]).
+            ++m_at;
+            QString reading;
+            if (!readString(&reading))
+                return false;
+            m_parts->addReading(reading);
+            return true;
+        }
         if (*m_at == '[') {
             Role inner = Role::Other;
             if (role == Role::Top && index == 0) {
@@ -318,6 +343,7 @@ private:
     int m_depth = 0;
     bool m_haveSegments = false; // the top-level array's element 0 is an array
     QString *m_translation = nullptr;
+    DictionaryParts *m_parts = nullptr;
 };
 
 } // namespace
@@ -331,7 +357,7 @@ QString DecodeReply(const QByteArray &bytes)
     return text;
 }
 
-ParsedReply ParseReply(const QString &text)
+ParsedReply ParseReply(const QString &text, bool dictionary)
 {
     ParsedReply reply;
     for (const KnownFailure &known : KnownFailures) {
@@ -341,9 +367,17 @@ ParsedReply ParseReply(const QString &text)
         }
     }
 
-    if (!ReplyReader(text.toUtf8()).read(reply.translation)) {
+    const QByteArray json = text.toUtf8();
+    ReplyReader reader(json);
+    DictionaryParts parts;
+    if (dictionary)
+        reader.keepDictionaryParts(&parts);
+    if (!reader.read(reply.translation)) {
         reply.translation.clear();
         reply.message = Text(TranslateText::ParseFailure);
+        return reply;
     }
+    if (dictionary)
+        reply.dictionary = ReadDictionary(parts, reply.translation);
     return reply;
 }

@@ -4,6 +4,8 @@
 #include "translate/QueryEncoding.h"
 #include "translate/TextCutting.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 void ConfigureRequest(HttpSettings &settings, const QString &baseUrl)
@@ -31,8 +33,44 @@ void ConfigureRequest(HttpClient &http, const QString &baseUrl)
         http.addHeader(name, value);
 }
 
+bool IsDictionaryText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    int words = 0;
+    bool inWord = false;
+    bool counted = false;
+    for (const QChar c : trimmed) {
+        if (c.isSpace()) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            counted = false;
+        }
+        if (!counted && c.isLetterOrNumber()) {
+            counted = true;
+            if (++words > DictionaryMaxWords)
+                return false;
+        }
+    }
+    if (words == 0)
+        return false;
+    if (trimmed.size() <= DictionaryMaxCharacters)
+        return true;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, trimmed);
+    int characters = 0;
+    while (clusters.toNextBoundary() >= 0) {
+        if (++characters > DictionaryMaxCharacters)
+            return false;
+    }
+    return true;
+}
+
 TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString &text, const QString &sourceLang,
-                                           const QString &targetLang, const QString &client)
+                                           const QString &targetLang, const QString &client, bool dictionary)
 {
     const QByteArray clientField = "client=" + client.toUtf8();
     const QByteArray q = EncodeQueryText(text.toUtf8());
@@ -41,7 +79,14 @@ TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString
     TranslationRequest request;
     request.url = baseUrl.toUtf8() + "/translate_a/single";
     if (q.size() < PostThreshold) {
-        request.url += "?" + clientField + "&sl=" + sl + "&tl=" + tl + "&dt=t&q=" + q;
+        // The dictionary fields go right after "dt=t", so that the fields
+        // naming what the reply holds stay together and the text stays the
+        // last field as always; the service lays its reply out by place
+        // whatever their order, its element 0 still the translation.
+        QByteArray fields = "dt=t&";
+        if (dictionary)
+            fields += QByteArray(DictionaryRequestFields) + '&';
+        request.url += "?" + clientField + "&sl=" + sl + "&tl=" + tl + "&" + fields + "q=" + q;
     } else {
         request.post = true;
         request.body = clientField + "&dt=t&q=" + q + "&sl=" + sl + "&tl=" + tl;

@@ -32,7 +32,27 @@ struct TranslationRequest
 // that many, in proportion to the characters above, at most twice the default.
 qint64 ReplyLimitFor(int requestChars);
 
+// The fields that ask the service for a word's dictionary entry beside its
+// translation: by part of speech, definitions, examples, synonyms, the
+// reading of the source and other translations.
+inline constexpr char DictionaryRequestFields[] = "dt=bd&dt=md&dt=ex&dt=ss&dt=rm&dt=at";
+
+// The longest text that gets a dictionary entry: words and characters after
+// trimming.
+inline constexpr int DictionaryMaxWords = 5;
+inline constexpr int DictionaryMaxCharacters = 80;
+
+// Whether a text is a word or a short phrase: after white space is trimmed
+// from its ends, at most DictionaryMaxWords words and DictionaryMaxCharacters
+// characters (as a reader counts them: a letter with its marks is one). A
+// word is a run between white space that holds a letter or a digit, so
+// "well-known", "don't" and "hello!" are one word each and a dash or an
+// ellipsis standing alone is none.
+bool IsDictionaryText(const QString &text);
+
 // The request for a text with a client value (a valid one: see ClientList);
-// the client field is the request's first.
+// the client field is the request's first. With `dictionary`, a GET also
+// asks for the dictionary entry (a POST, for a long text, never does).
 TranslationRequest BuildTranslationRequest(const QString &baseUrl, const QString &text, const QString &sourceLang,
-                                           const QString &targetLang, const QString &client = QStringLiteral("gtx"));
+                                           const QString &targetLang, const QString &client = QStringLiteral("gtx"),
+                                           bool dictionary = false);

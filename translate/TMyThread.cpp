@@ -125,8 +125,8 @@ TMyThread::Attempt TMyThread::send(const TranslationPiece &piece, const QString 
         ~Sent() { thread->FWork.spacing->sent(thread->FHTTP->lastRequestSent()); }
     } sent{this};
     try {
-        const TranslationRequest request =
-            BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang, piece.targetLang, client);
+        const TranslationRequest request = BuildTranslationRequest(FWork.baseUrl, piece.text, piece.sourceLang,
+                                                                   piece.targetLang, client, FWork.dictionary);
         attempt.post = request.post;
         if (request.post)
             FHTTP->post(FWork.settings, request.url, request.body, attempt.reply, stop);
@@ -173,7 +173,7 @@ bool TMyThread::DoWork(const TranslationPiece &piece)
         outcome = WM_TRANSLATE_ERROR;
     }
     // Read here, off the window's thread: the window only shows the outcome.
-    const ParsedReply read = ParseReply(DecodeReply(reply));
+    const ParsedReply read = ParseReply(DecodeReply(reply), FWork.dictionary);
     reply.clear();
     const bool translated = outcome == WM_TRANSLATE_OK && read.message.isEmpty();
     if (translated && FWork.clients)

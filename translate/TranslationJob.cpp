@@ -58,6 +58,9 @@ void TranslationJob::start(const TranslationOrder &order, TranslationView &view)
         TranslationWork work{order.baseUrl, order.settings, {}, m_clients, interval, m_spacing, goOn};
         ConfigureRequest(work.settings, order.baseUrl);
         work.settings.maxReplyBytes = ReplyLimitFor(limit);
+        // A text of one piece that is a word or a short phrase (the selection
+        // when there is one: that is the text sent) gets its dictionary entry.
+        work.dictionary = order.dictionary && m_pieces.pieceCount() == 1 && first == 0 && IsDictionaryText(order.text);
         view.startTranslating();
         const QString en = QStringLiteral("en");
         const QString vi = QStringLiteral("vi");
@@ -95,7 +98,7 @@ void TranslationJob::arrived(bool ok, TranslationView &view)
     // memory.
     m_pieces = PiecedText();
     m_run.finish();
-    view.showTranslation(translation);
+    view.showTranslation(translation, reply.dictionary);
 }
 
 void TranslationJob::stop(TranslationView &view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "translate/DictionaryEntry.h"
 #include "translate/PiecedText.h"
 #include "translate/ServiceClients.h"
 #include "translate/TranslationRun.h"
@@ -33,8 +34,9 @@ public:
     // continues the last paragraph, its line breaks start new ones), the wait
     // line after it as a paragraph of its own, in place of the one before.
     virtual void showProgress(const QString &added, const QString &waitLine) = 0;
-    // The whole translation arrived.
-    virtual void showTranslation(const QString &translation) = 0;
+    // The whole translation arrived, with what the reply told of the text as
+    // a word or phrase (empty unless asked for and given).
+    virtual void showTranslation(const QString &translation, const DictionaryEntry &entry) = 0;
     // The translation ended without it: the pane shows `shown`, as one
     // message paragraph when messageOnly. focusResult: the result pane
     // takes the focus (not after the user stopped it).
@@ -52,6 +54,8 @@ struct TranslationOrder
     qint64 maxRequestChars = 0;
     QString clients;
     qint64 pieceInterval = -1;
+    // Ask for the dictionary entry of a word or short phrase (IsDictionaryText).
+    bool dictionary = false;
 };
 
 // One text's way through the service, for the main window: the cut into

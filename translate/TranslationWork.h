@@ -67,4 +67,6 @@ struct TranslationWork
     int pieceIntervalMs = 0;
     std::shared_ptr<RequestSpacing> spacing = std::make_shared<RequestSpacing>();
     bool spaceFirst = false;
+    // The pieces (one word or short phrase) ask for the dictionary entry too.
+    bool dictionary = false;
 };

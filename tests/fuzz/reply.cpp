@@ -8,7 +8,9 @@
 //    than the reply;
 //  - the reply is understood exactly when Qt's JSON document reader finds an
 //    array whose element 0 is an array, and the translation is then the same
-//    (element 0 of each array segment, joined).
+//    (element 0 of each array segment, joined);
+//  - read with its dictionary parts, it gives the same translation and
+//    message, and an entry within the lists' limits.
 #include "FuzzSupport.h"
 
 #include "translate/ReplyParser.h"
@@ -98,6 +100,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     fuzz::shown(text));
         fuzz::check(translation == reply.translation, "another translation than the document reader's",
                     fuzz::shown(text));
+    }
+
+    const ParsedReply withDictionary = ParseReply(text, true);
+    fuzz::check(withDictionary.message == reply.message && withDictionary.translation == reply.translation,
+                "the dictionary parts changed the translation or the message", fuzz::shown(text));
+    const DictionaryEntry &entry = withDictionary.dictionary;
+    fuzz::check(entry.alternatives.size() <= DictionaryLimit::Alternatives
+                    && entry.dictionary.size() <= DictionaryLimit::PartsOfSpeech
+                    && entry.definitions.size() <= DictionaryLimit::PartsOfSpeech
+                    && entry.synonyms.size() <= DictionaryLimit::PartsOfSpeech
+                    && entry.examples.size() <= DictionaryLimit::Examples
+                    && entry.sourceReading.size() <= DictionaryLimit::StringLength,
+                "a dictionary list beyond its limit", fuzz::shown(text));
+    for (const DictionaryEntry::PartOfSpeech &part : entry.dictionary) {
+        fuzz::check(!part.senses.isEmpty() && part.senses.size() <= DictionaryLimit::Senses,
+                    "a part of speech without senses or with too many", fuzz::shown(text));
+        for (const DictionaryEntry::Sense &sense : part.senses)
+            fuzz::check(!sense.word.isEmpty() && sense.backTranslations.size() <= DictionaryLimit::BackTranslations,
+                        "an empty sense or too many back-translations", fuzz::shown(text));
     }
     return 0;
 }

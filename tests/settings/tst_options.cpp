@@ -76,6 +76,7 @@ private slots:
 
     void opensAsStored();
     void saveWritesNineKeysInOrder();
+    void dictionary();
     void autoDirection();
     void resizable();
     void pastedLineBreaksAreDropped();
@@ -108,7 +109,7 @@ void TestOptions::opensAsStored()
                   "Port=3128\r\nUserName=me\r\nPassword=pw\r\n");
     withDialog([](TfrmOptions &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Options"));
-        QCOMPARE(d.size(), QSize(457, 283));
+        QCOMPARE(d.size(), QSize(457, 329));
         QCOMPARE(in<QTabWidget>(d, "PageControl1")->currentIndex(), 0);
         QVERIFY(in<QCheckBox>(d, "chkAutoPaste")->isChecked());
         QVERIFY(!in<QCheckBox>(d, "chkAutoCopy")->isChecked());
@@ -119,7 +120,7 @@ void TestOptions::opensAsStored()
         QCOMPARE(in<QLineEdit>(d, "edtPassword")->echoMode(), QLineEdit::Password);
         QVERIFY(!in<QLineEdit>(d, "edtAddress")->isReadOnly());
         QCOMPARE(in<QGroupBox>(d, "rgProxySettings")->geometry(), QRect(10, 7, 407, 178));
-        QCOMPARE(in<QPushButton>(d, "btnOk")->geometry(), QRect(365, 246, 75, 25));
+        QCOMPARE(in<QPushButton>(d, "btnOk")->geometry(), QRect(365, 292, 75, 25));
         // Neither Enter nor Esc alone closes it.
         QTest::keyClick(&d, Qt::Key_Escape);
         QVERIFY(d.isVisible());
@@ -136,10 +137,51 @@ void TestOptions::saveWritesNineKeysInOrder()
         ok(d);
     });
     QCOMPARE(file(), QByteArray("[General]\r\nTranslator=0\r\nDirection=1\r\nAutoPaste=0\r\nAutoCopy=1\r\n"
-                                "DisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n[Connection]\r\nNoProxy=1\r\n"
+                                "DisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\nDictionary=0\r\n[Connection]\r\n"
+                                "NoProxy=1\r\n"
                                 "Address=\r\n"
                                 "Port=\r\nUserName=\r\nPassword=\r\n"));
     QVERIFY(m_main->errors.isEmpty());
+}
+
+void TestOptions::dictionary()
+{
+    m_main->start("[General]\r\nDictionary=1\r\n");
+    QVERIFY(Settings.Dictionary);
+    withDialog([](TfrmOptions &d) {
+        auto *check = in<QCheckBox>(d, "chkDictionary");
+        QCOMPARE(check->text(), QStringLiteral("Show dictionary entries for words and short phrases"));
+        QVERIFY(check->isChecked());
+        QVERIFY(check->isVisibleTo(&d));
+        // Below the window switch with the room of one check box between,
+        // next after it in the keyboard order; the language group below it.
+        QCOMPARE(check->parentWidget()->objectName(), QStringLiteral("tsGeneral"));
+        QCOMPARE(check->geometry(), QRect(10, 127, 407, 17));
+        QCOMPARE(in<QCheckBox>(d, "chkResizable")->nextInFocusChain(), check);
+        QVERIFY(in<QGroupBox>(d, "rgLang")->geometry().top() > check->geometry().bottom());
+        QVERIFY(in<QTabWidget>(d, "PageControl1")
+                    ->currentWidget()
+                    ->rect()
+                    .contains(in<QGroupBox>(d, "rgLang")->geometry()));
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 8)); // on its box
+        ok(d);
+    });
+    QVERIFY(file().contains("Dictionary=0\r\n"));
+    QVERIFY(!Settings.Dictionary); // reloaded by the window
+    withDialog([](TfrmOptions &d) {
+        QVERIFY(!in<QCheckBox>(d, "chkDictionary")->isChecked());
+        QTest::mouseClick(in<QCheckBox>(d, "chkDictionary"), Qt::LeftButton, {}, QPoint(8, 8));
+        ok(d);
+    });
+    QVERIFY(file().contains("Dictionary=1\r\n"));
+    QVERIFY(Settings.Dictionary);
+    // Default clears it.
+    withDialog([](TfrmOptions &d) {
+        QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
+        QVERIFY(!in<QCheckBox>(d, "chkDictionary")->isChecked());
+        ok(d);
+    });
+    QVERIFY(!Settings.Dictionary);
 }
 
 void TestOptions::autoDirection()
@@ -228,7 +270,8 @@ void TestOptions::pastedLineBreaksAreDropped()
     });
     QCOMPARE(file(), QByteArray("[Connection]\r\nNoProxy=0\r\nAddress=proxy.lanPort=9999\r\nPort=3128\r\n"
                                 "UserName=meandyou\r\nPassword=pass\r\n[General]\r\nTranslator=0\r\n"
-                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n"));
+                                "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n"
+                                "Dictionary=0\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -296,7 +339,7 @@ void TestOptions::defaultThenOk()
     // Default chooses English, so that the next start stays English.
     QCOMPARE(file(),
              QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=English\r\nAutoDirection=0\r\n"
-                        "Resizable=0\r\nTranslator=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort="
+                        "Resizable=0\r\nTranslator=0\r\nDictionary=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort="
                         "1\r\nUserName=u\r\nPassword=p\r\n"));
 }
 
@@ -664,7 +707,7 @@ void TestOptions::opensCentredOnTheWindow()
         dialogFrame = d.frameGeometry();
         dialogClient = d.geometry();
     });
-    QCOMPARE(dialogClient.size(), QSize(457, 283));
+    QCOMPARE(dialogClient.size(), QSize(457, 329));
     const QPoint offset = dialogFrame.center() - m_main->window().frameGeometry().center();
     QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
              qPrintable(QStringLiteral("frame centres %1, %2 apart").arg(offset.x()).arg(offset.y())));

@@ -1,9 +1,14 @@
+#include "panes/RichStyle.h"
 #include "platform/Colours.h"
+#include "shell/DictionaryView.h"
 #include "shell/frm_Main.h"
+#include "support/DictionaryReplies.h"
 #include "support/MainWindowFixture.h"
+#include "translate/ReplyParser.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -113,6 +118,8 @@ private slots:
     void paletteChangedAtRunTime();
     void screenshots_data();
     void screenshots();
+    void dictionaryColours_data();
+    void dictionaryColours();
 };
 
 void TestLegibility::contrastFigures_data()
@@ -263,6 +270,72 @@ void TestLegibility::screenshots()
     const QString folder = qEnvironmentVariable("LEXORVIA_SCREENSHOTS");
     if (!folder.isEmpty())
         QVERIFY(shot.save(QDir(folder).filePath(file)));
+}
+
+void TestLegibility::dictionaryColours_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<QPalette>("changedTo");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("light") << lightTheme() << darkTheme() << "dictionary.png";
+    QTest::newRow("dark") << darkTheme() << lightTheme() << "dictionary-dark.png";
+    QTest::newRow("white") << themePalette(Qt::white, Qt::black, Qt::white, Qt::blue) << darkTheme() << "";
+    QTest::newRow("black") << themePalette(Qt::black, Qt::white, Qt::black, Qt::blue) << lightTheme() << "";
+}
+
+// A word's dictionary entry in the result pane: the headings and the quieter
+// back-translations legible on the pane's background, the quiet ones less
+// prominent than the text, and both following a change of the palette.
+void TestLegibility::dictionaryColours()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(QPalette, changedTo);
+    QFETCH(QString, file);
+    QApplication::setPalette(palette);
+    // Tall enough for the picture to show the whole entry.
+    TfrmMain &window = m_main->start("[General]\r\nResizable=1\r\n");
+    window.resize(560, 1040);
+    QTRY_COMPARE(window.size(), QSize(560, 1040));
+    const ParsedReply reply = ParseReply(QString::fromUtf8(testsupport::replies::HelloToVietnamese), true);
+    window.SetPaneText(0, "hello");
+    window.SetPaneText(1, reply.translation);
+    DictionaryView::Append(m_main->result(), reply.dictionary, *window.findChild<TRVStyle *>());
+    const auto check = [this](const QPalette &now) {
+        const QColor base = m_main->result()->palette().color(QPalette::Base);
+        QCOMPARE(base, now.color(QPalette::Base));
+        const QColor text = now.color(QPalette::Text);
+        int headings = 0, quiet = 0;
+        for (QTextBlock block = m_main->result()->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.foreground().style() == Qt::NoBrush)
+                    continue;
+                const QColor colour = format.foreground().color();
+                const double contrast = contrastRatio(colour, base);
+                QVERIFY2(contrast >= LegibleContrast,
+                         qPrintable(QStringLiteral("%1: %2 on %3, contrast %4")
+                                        .arg(it.fragment().text(), colour.name(), base.name())
+                                        .arg(contrast)));
+                if (format.fontWeight() == QFont::Bold) {
+                    ++headings;
+                    QCOMPARE(colour, DictionaryView::HeadingColour(base));
+                } else {
+                    ++quiet;
+                    QCOMPARE(colour, DictionaryView::QuietColour(base));
+                    QVERIFY2(contrast < contrastRatio(text, base), qPrintable(colour.name()));
+                }
+            }
+        }
+        QCOMPARE(headings, 9); // 5 headings, 4 parts of speech
+        QCOMPARE(quiet, 4);    // 3 senses' back-translations, 1 definition's example
+    };
+    check(palette);
+    const QString folder = qEnvironmentVariable("LEXORVIA_SCREENSHOTS");
+    if (!folder.isEmpty() && !file.isEmpty())
+        QVERIFY(window.grab().toImage().save(QDir(folder).filePath(file)));
+    QApplication::setPalette(changedTo);
+    QTRY_COMPARE(m_main->result()->palette().color(QPalette::Base), changedTo.color(QPalette::Base));
+    check(changedTo);
 }
 
 QTEST_MAIN(TestLegibility)

@@ -1,3 +1,4 @@
+#include "support/DictionaryDump.h"
 #include "support/Memory.h"
 #include "translate/ReplyParser.h"
 
@@ -27,6 +28,9 @@ private slots:
 
     void memory_data();
     void memory();
+
+    void dictionaryHostile_data();
+    void dictionaryHostile();
 };
 
 namespace {
@@ -69,9 +73,12 @@ QString shown(const QString &text)
 // Whether the reader and the document agree on `text`; a failure message names it.
 bool agree(const QString &text, QByteArray *failure)
 {
-    const ParsedReply got = ParseReply(text);
     const ParsedReply want = documentReading(text);
-    if (got.message == want.message && got.translation == want.translation)
+    // Asking for the dictionary parts changes nothing of that.
+    const ParsedReply got = ParseReply(text);
+    const ParsedReply withDictionary = ParseReply(text, true);
+    if (got.message == want.message && got.translation == want.translation && withDictionary.message == want.message
+        && withDictionary.translation == want.translation)
         return true;
     *failure = "differs on: " + shown(text).toUtf8() + "\n   reader: " + shown(got.message + got.translation).toUtf8()
                + "\n document: " + shown(want.message + want.translation).toUtf8();
@@ -359,11 +366,26 @@ void TestReplyReader::memory_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("unit");
     QTest::addColumn<QByteArray>("tail");
-    QTest::newRow("millions of [\"\"] segments") << QByteArray("[[") << QByteArray("[\"\"],") << QByteArray("]]");
+    QTest::addColumn<bool>("dictionary");
+    QTest::newRow("millions of [\"\"] segments")
+        << QByteArray("[[") << QByteArray("[\"\"],") << QByteArray("]]") << false;
     QTest::newRow("arrays 1,000 deep") << QByteArray("[[") << QByteArray(998, '[') + QByteArray(998, ']') + ","
-                                       << QByteArray("]]");
-    QTest::newRow("one huge string") << QByteArray("[[[\"") << QByteArray("x") << QByteArray("\"]]]");
-    QTest::newRow("escapes") << QByteArray("[[[\"") << QByteArray("\\u003c") << QByteArray("\"]]]");
+                                       << QByteArray("]]") << false;
+    QTest::newRow("one huge string") << QByteArray("[[[\"") << QByteArray("x") << QByteArray("\"]]]") << false;
+    QTest::newRow("escapes") << QByteArray("[[[\"") << QByteArray("\\u003c") << QByteArray("\"]]]") << false;
+    // The same, and more, with the dictionary parts read.
+    QTest::newRow("dictionary: millions of [\"\"] segments")
+        << QByteArray("[[") << QByteArray("[\"\"],") << QByteArray("]]") << true;
+    QTest::newRow("dictionary: millions of parts of speech")
+        << QByteArray("[[[\"x\"]],[") << QByteArray("[\"noun\",[\"a\"],[[\"a\",[\"b\"],null,1]],\"a\",1],")
+        << QByteArray("]]") << true;
+    QTest::newRow("dictionary: examples 1,000 deep")
+        << QByteArray("[[[\"x\"]],1,2,3,4,5,6,7,8,9,10,11,12,[") << QByteArray(997, '[') + QByteArray(997, ']') + ","
+        << QByteArray("]]") << true;
+    QTest::newRow("dictionary: one huge reading")
+        << QByteArray("[[[\"x\"],[null,null,null,\"") << QByteArray("x") << QByteArray("\"]]]") << true;
+    QTest::newRow("dictionary: one huge synonym") << QByteArray("[[[\"x\"]],1,2,3,4,5,6,7,8,9,10,[[\"noun\",[[[\"")
+                                                  << QByteArray("x") << QByteArray("\"]]]]]]") << true;
 }
 
 // Reading a 32 MiB reply of any shape takes at most 300 MB more than before,
@@ -376,6 +398,7 @@ void TestReplyReader::memory()
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, unit);
     QFETCH(QByteArray, tail);
+    QFETCH(bool, dictionary);
     QByteArray reply = repeated(32 << 20, head, unit, tail);
     qint64 idle = 0, peak = 0, after = 0;
     QVERIFY(residentBytes(idle, peak));
@@ -386,14 +409,121 @@ void TestReplyReader::memory()
     QVERIFY(residentBytes(idle, peak));
     {
         QString text = DecodeReply(std::exchange(reply, QByteArray()));
-        const ParsedReply parsed = ParseReply(std::exchange(text, QString()));
+        const ParsedReply parsed = ParseReply(std::exchange(text, QString()), dictionary);
         QCOMPARE(parsed.message, QString());
+        QVERIFY(parsed.dictionary.isEmpty()); // every part too large
     }
     QVERIFY(residentBytes(after, peak));
     const auto mib = [](qint64 bytes) { return QByteArray::number(double(bytes) / (1 << 20), 'f', 1); };
     const QByteArray figures = "idle " + mib(idle) + " MiB, peak " + mib(peak) + " MiB, after " + mib(after) + " MiB";
     QVERIFY2(peak - idle <= 300'000'000, figures.constData());
     QVERIFY2(after <= idle + idle / 10, figures.constData());
+}
+
+void TestReplyReader::dictionaryHostile_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("entry");
+
+    // The translation "x" with `parts` after it: element 1, then 2 to 4 filled
+    // so that the rest lands at 5 (other translations), then 6 to 10, then 11
+    // (synonyms), 12 (definitions), 13 (examples).
+    const auto reply = [](const QByteArray &bd, const QByteArray &at, const QByteArray &ss, const QByteArray &md,
+                          const QByteArray &ex) {
+        return "[[[\"x\",\"y\"],[null,null,null,\"r\"]]," + bd + ",\"en\",null,null," + at + ",1,[],null,null,null,"
+               + ss + "," + md + "," + ex + "]";
+    };
+    const QByteArray bd = R"([["noun",["a"],[["a",["b"],null,1]],"y",1]])";
+    const QByteArray at = R"([["y",null,[["x",1],["z",1]],[[0,1]],"y",0,0]])";
+    const QByteArray ss = R"([["noun",[[["s"],"id"]],"y",1]])";
+    const QByteArray md = R"([["noun",[["g","id","e"]],"y",1]])";
+    const QByteArray ex = R"([[["<b>y</b>",null,null,null,null,"id"]]])";
+    const QStringList all{"reading: r",     "alternatives: z", "pos noun: a = b",
+                          "md noun: g {e}", "ex: <b>y</b>",    "ss noun: s"};
+    QTest::newRow("every part") << reply(bd, at, ss, md, ex) << all;
+    QTest::newRow("every part null") << reply("null", "null", "null", "null", "null") << QStringList{"reading: r"};
+
+    // Each part in turn of every wrong type, at its top and one level in:
+    // that part is left out, the others stay.
+    const QByteArray wrongs[] = {
+        "null",  "1",       "-2.5e3", "true",  "\"text\"",           "{}",   "{\"a\":[1]}", "[]",
+        "[1,2]", "[\"a\"]", "[[]]",   "[[1]]", "[[null,null,null]]", "[{}]", "[[{}],{}]"};
+    const char *names[] = {"bd", "at", "ss", "md", "ex"};
+    const int lines[] = {2, 1, 5, 3, 4}; // each part's line in `all`
+    for (int part = 0; part < 5; ++part) {
+        for (const QByteArray &wrong : wrongs) {
+            QByteArray parts[] = {bd, at, ss, md, ex};
+            parts[part] = wrong;
+            QStringList left = all;
+            left.removeAt(lines[part]);
+            QTest::addRow("%s %s", names[part], wrong.constData())
+                << reply(parts[0], parts[1], parts[2], parts[3], parts[4]) << left;
+        }
+    }
+    // Wrong types inside a part that is otherwise right.
+    QTest::newRow("bd: name and words not strings")
+        << reply(R"([[1,["a"],[[2,["b"]],["c",[3,"d",null,{}]]]],[null,[{},"e"]]])", at, ss, md, ex)
+        << QStringList{"reading: r",     "alternatives: z", "pos : c = d", "pos : e",
+                       "md noun: g {e}", "ex: <b>y</b>",    "ss noun: s"};
+    QTest::newRow("md: gloss not a string, example not a string")
+        << reply(bd, at, ss, R"([["noun",[[1,"id","e"],["g","id",{"e":1}]]]])", ex)
+        << QStringList{"reading: r",    "alternatives: z", "pos noun: a = b",
+                       "md noun: g {}", "ex: <b>y</b>",    "ss noun: s"};
+    QTest::newRow("reading not a string") << QByteArray(R"([[["x","y"],[null,null,null,["r"]]]])") << QStringList();
+    QTest::newRow("reading of 2,001 characters")
+        << "[[[\"x\",\"y\"],[null,null,null,\"" + QByteArray(2001, 'r') + "\"]]]" << QStringList();
+
+    // Deep nesting in each part, within what the reader takes.
+    const QByteArray deep = QByteArray(1000, '[') + QByteArray(1000, ']');
+    QTest::newRow("deep nesting in every part") << reply(deep, deep, deep, deep, deep) << QStringList{"reading: r"};
+    QTest::newRow("deep nesting in a sense")
+        << reply("[[\"noun\",[],[[\"a\"," + deep + "],[\"c\",[\"d\"]]]]]", at, ss, md, ex)
+        << QStringList{"reading: r",     "alternatives: z", "pos noun: a; c = d",
+                       "md noun: g {e}", "ex: <b>y</b>",    "ss noun: s"};
+
+    // Huge parts: one within the size read is cut to the lists' limits; one
+    // beyond it is left out whole.
+    QByteArray senses;
+    for (int i = 0; i < 2000; ++i)
+        senses += "[\"w" + QByteArray::number(i) + "\",[" + QByteArray("\"b\",").repeated(20) + "\"c\"]],";
+    senses.chop(1);
+    QStringList cut;
+    for (int i = 0; i < 12; ++i)
+        cut << "w" + QString::number(i) + " = b, c";
+    QTest::newRow("2,000 senses") << reply("[[\"noun\",[],[" + senses + "]]]", "null", "null", "null", "null")
+                                  << QStringList{"reading: r", "pos noun: " + cut.join("; ")};
+    QByteArray parts;
+    for (int i = 0; i < 100; ++i)
+        parts += "[\"p" + QByteArray::number(i) + "\",[],[[\"a\",[\"b\"]]]],";
+    parts.chop(1);
+    QStringList twelve{"reading: r"};
+    for (int i = 0; i < 12; ++i)
+        twelve << "pos p" + QString::number(i) + ": a = b";
+    QTest::newRow("100 parts of speech") << reply("[" + parts + "]", "null", "null", "null", "null") << twelve;
+    QByteArray examples;
+    for (int i = 0; i < 1000; ++i)
+        examples += "[\"e" + QByteArray::number(i) + "\"],";
+    examples.chop(1);
+    QTest::newRow("1,000 examples") << reply("null", "null", "null", "null", "[[" + examples + "]]")
+                                    << QStringList{"reading: r", "ex: e0", "ex: e1", "ex: e2", "ex: e3", "ex: e4"};
+    QByteArray beyond = "[[\"noun\",[],[";
+    while (beyond.size() <= 256 * 1024)
+        beyond += "[\"a\",[\"b\"]],";
+    beyond += "[\"a\",[\"b\"]]]]]";
+    QTest::newRow("a part beyond 256 KiB")
+        << reply(beyond, at, "null", "null", "null") << QStringList{"reading: r", "alternatives: z"};
+}
+
+// Dictionary parts of any shape: the translation is kept, and of the entry
+// what has the service's shape.
+void TestReplyReader::dictionaryHostile()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, entry);
+    const ParsedReply parsed = ParseReply(QString::fromUtf8(reply), true);
+    QCOMPARE(parsed.message, QString());
+    QCOMPARE(parsed.translation, QStringLiteral("x"));
+    QCOMPARE(testsupport::dumped(parsed.dictionary), entry);
 }
 
 QTEST_GUILESS_MAIN(TestReplyReader)

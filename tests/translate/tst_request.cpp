@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 #include "settings/Params.h"
+#include "support/DictionaryDump.h"
+#include "support/DictionaryReplies.h"
 #include "support/Files.h"
 #include "translate/PiecedText.h"
 #include "translate/QueryEncoding.h"
@@ -26,6 +28,10 @@ private slots:
     void requestWithClient_data();
     void requestWithClient();
     void headers();
+    void dictionaryText_data();
+    void dictionaryText();
+    void dictionaryRequest_data();
+    void dictionaryRequest();
 
     void shownMessage_data();
     void shownMessage();
@@ -39,6 +45,8 @@ private slots:
 
     void parse_data();
     void parse();
+    void dictionaryReply_data();
+    void dictionaryReply();
 
     void serviceUrl_data();
     void serviceUrl();
@@ -166,6 +174,82 @@ void TestRequest::requestWithClient()
         QCOMPARE(path + "client=gtx&" + other.url.mid(path.size() + field.size()), plain.url);
         QCOMPARE(other.body, QByteArray());
     }
+}
+
+void TestRequest::dictionaryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("word");
+    const QString five = QStringLiteral("one two three four five");
+    QTest::newRow("a word") << "hello" << true;
+    QTest::newRow("a phrase") << "good morning" << true;
+    QTest::newRow("5 words") << five << true;
+    QTest::newRow("6 words") << five + QStringLiteral(" six") << false;
+    QTest::newRow("5 words among blanks and lines") << "  one\ttwo\r\nthree  four\u00A0five \n" << true;
+    QTest::newRow("6 words on lines") << "one\ntwo\nthree\nfour\nfive\nsix" << false;
+    // Punctuation inside or beside a word is part of it; standing alone it is
+    // no word.
+    QTest::newRow("hyphen and apostrophe") << "well-known don't mother-in-law's x-ray e-mail" << true;
+    QTest::newRow("punctuation beside words") << "Hello, world! (really) \"yes\" ok?" << true;
+    QTest::newRow("a dash alone is no word") << "one two - three four ... five" << true;
+    QTest::newRow("a number is a word") << "1 2 3 4 5 6" << false;
+    QTest::newRow("punctuation only") << "... - !" << false;
+    QTest::newRow("blank") << " \t\r\n" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("80 characters") << QString(80, u'a') << true;
+    QTest::newRow("81 characters") << QString(81, u'a') << false;
+    QTest::newRow("80 after trimming") << "  " + QString(80, u'a') + "\r\n" << true;
+    QTest::newRow("80 characters in 5 words") << QString(16, u'a') + " " + QString(15, u'b') + " " + QString(15, u'c')
+                                                     + " " + QString(15, u'd') + " " + QString(15, u'e')
+                                              << true;
+    // A letter with its marks counts once, as a reader counts it: 80
+    // Vietnamese letters written with combining marks (160 UTF-16 units).
+    QTest::newRow("80 letters with combining marks") << QStringLiteral("e\u0302").repeated(80) << true;
+    QTest::newRow("81 letters with combining marks") << QStringLiteral("e\u0302").repeated(81) << false;
+    QTest::newRow("Vietnamese phrase") << QString::fromUtf8("xin chào các bạn") << true;
+    QTest::newRow("Vietnamese 6 words") << QString::fromUtf8("tôi không biết nói tiếng Anh") << false;
+}
+
+void TestRequest::dictionaryText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, word);
+    QCOMPARE(IsDictionaryText(text), word);
+}
+
+void TestRequest::dictionaryRequest_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("dictionary");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray base = "https://service.test/translate_a/single";
+    const QByteArray fields = "dt=bd&dt=md&dt=ex&dt=ss&dt=rm&dt=at";
+    QTest::newRow("word, asked") << "hello" << true << true
+                                 << base + "?client=gtx&sl=en&tl=vi&dt=t&" + fields + "&q=hello" << QByteArray();
+    QTest::newRow("word, Vietnamese to English, asked")
+        << QString::fromUtf8("nhà") << false << true << base + "?client=gtx&sl=vi&tl=en&dt=t&" + fields + "&q=nh%C3%A0"
+        << QByteArray();
+    QTest::newRow("word, not asked") << "hello" << true << false << base + "?client=gtx&sl=en&tl=vi&dt=t&q=hello"
+                                     << QByteArray();
+    // A POST (a long text) never asks, whatever it is given.
+    QTest::newRow("POST, asked") << QString(1960, u'a') << true << true << base
+                                 << "client=gtx&dt=t&q=" + QByteArray(1960, 'a') + "&sl=en&tl=vi";
+}
+
+void TestRequest::dictionaryRequest()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, english);
+    QFETCH(bool, dictionary);
+    QFETCH(QByteArray, url);
+    QFETCH(QByteArray, body);
+    const TranslationRequest r = BuildTranslationRequest("https://service.test", text, english ? "en" : "vi",
+                                                         english ? "vi" : "en", "gtx", dictionary);
+    QCOMPARE(r.url, url);
+    QCOMPARE(r.body, body);
 }
 
 void TestRequest::shownMessage_data()
@@ -379,6 +463,93 @@ void TestRequest::parse()
     const ParsedReply reply = ParseReply(text);
     QCOMPARE(reply.translation, translation);
     QCOMPARE(reply.message, message);
+}
+
+void TestRequest::dictionaryReply_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QStringList>("entry");
+    namespace replies = testsupport::replies;
+
+    QTest::newRow("example, every part") << QString::fromUtf8(replies::Example) << QString::fromUtf8("例子")
+                                         << QStringList{
+                                                QString::fromUtf8("reading: iɡˈzampəl"),
+                                                QString::fromUtf8("alternatives: 例 | 示例"),
+                                                QString::fromUtf8("pos 名词: 例 = example, case, instance, regulation, "
+                                                                  "precedent, rule; 例子 = example, case, instance; "
+                                                                  "范例 = example, paradigm, model, exemplification, "
+                                                                  "pattern"),
+                                                QString::fromUtf8("md 名词: a thing characteristic of its kind or "
+                                                                  "illustrating a general rule. {it's a good example "
+                                                                  "of how European action can produce results}"),
+                                                QString::fromUtf8("md 名词: a person or thing regarded in terms of "
+                                                                  "their fitness to be imitated or the likelihood of "
+                                                                  "their being imitated. {it is vitally important "
+                                                                  "that parents should set an example}"),
+                                                QString::fromUtf8("md 动词: be illustrated or exemplified. {the extent "
+                                                                  "of Allied naval support is exampled by the "
+                                                                  "navigational specialists provided}"),
+                                                "ex: it's a good <b>example</b> of how European action can produce "
+                                                "results",
+                                                "ex: it is vitally important that parents should set an <b>example</b>",
+                                                "ex: she followed her brother's <b>example</b> and deserted her family",
+                                                // At most ten words a group.
+                                                QString::fromUtf8("ss 名词: specimen, sample, exemplar, "
+                                                                  "exemplification, instance, case, representative "
+                                                                  "case, typical case, case in point, illustration | "
+                                                                  "precedent, lead, guide, model, pattern, blueprint, "
+                                                                  "template, paradigm, exemplar, ideal"),
+                                            };
+    QTest::newRow("a, no dictionary by part of speech")
+        << QString::fromUtf8(replies::A) << "a"
+        << QStringList{
+               "md article: used when referring to someone or something for the first time in a text or "
+               "conversation. {a man came out of the room}",
+               "md article: used to indicate membership of a class of people or things. {he is a lawyer}",
+               "ex: The site takes in 2,000 tons of trash on a typical day, charging an average $30 <b>a</b> ton.",
+               "ex: <b>a</b> hundred",
+               "ss noun: axerophthol | adenine | angstrom unit, angstrom | ampere, amp",
+           };
+    QTest::newRow("English to Vietnamese")
+        << QString::fromUtf8(replies::HelloToVietnamese) << QString::fromUtf8("Xin chào")
+        << QStringList{
+               QString::fromUtf8("reading: həˈlō"),
+               QString::fromUtf8("alternatives: Chào"),
+               QString::fromUtf8("pos thán từ: xin chào = hello, hi; chào = hello, goodbye"),
+               QString::fromUtf8("pos danh từ: lời chào = greeting, hello"),
+               QString::fromUtf8("md thán từ: used as a greeting or to begin a phone conversation. {hello there, "
+                                 "Katie!}"),
+               "ex: <b>hello</b> there, Katie!",
+               QString::fromUtf8("ss thán từ: hi, hey, howdy, greetings"),
+           };
+    QTest::newRow("Vietnamese to English, translations only")
+        << QString::fromUtf8(replies::HouseToEnglish) << "House"
+        << QStringList{
+               "alternatives: home",
+               QString::fromUtf8("pos noun: house = nhà, căn nhà; home = nhà, quê nhà; building = tòa nhà, nhà"),
+           };
+    QTest::newRow("plain reply: nothing")
+        << R"([[["Xin chào","hello",null,null,10]],null,"en"])" << QString::fromUtf8("Xin chào") << QStringList();
+    // Without the detailed list, the plain list of translations (as older
+    // replies gave them).
+    QTest::newRow("terms only") << R"([[["x","y"]],[["noun",["a","b","a"]],["verb",[]]]])"
+                                << "x" << QStringList{"pos noun: a; b"};
+}
+
+void TestRequest::dictionaryReply()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, translation);
+    QFETCH(QStringList, entry);
+    const ParsedReply reply = ParseReply(text, true);
+    QCOMPARE(reply.message, QString());
+    QCOMPARE(reply.translation, translation);
+    QCOMPARE(testsupport::dumped(reply.dictionary), entry);
+    // Not asked for, nothing of it is read.
+    const ParsedReply plain = ParseReply(text);
+    QCOMPARE(plain.translation, translation);
+    QVERIFY(plain.dictionary.isEmpty());
 }
 
 void TestRequest::serviceUrl_data()
