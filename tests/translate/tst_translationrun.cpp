@@ -131,8 +131,8 @@ class TestTranslationRun : public QObject
     {
         return [this, texts] {
             ++m_prepared;
-            ConfigureRequest(*m_http, m_server->baseUrl());
             TranslationWork work{m_server->baseUrl(), m_http->settings(), {}, {}, 0};
+            ConfigureRequest(work.settings, m_server->baseUrl());
             for (const QString &text : texts)
                 work.pieces.append(TranslationPiece{text, QStringLiteral("en"), QStringLiteral("vi")});
             return work;
