@@ -6,6 +6,7 @@
 #include "settings/Params.h"
 #include "shell/CommandLine.h"
 #include "shell/ProxySettings.h"
+#include "shell/StartRequest.h"
 #include "shell/StartRequests.h"
 #include "shell/frm_Main.h"
 #include "translate/ServiceCheck.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 #ifndef LEXORVIA_VERSION
 #error "LEXORVIA_VERSION must be defined by the build"
@@ -96,9 +98,10 @@ int main(int argc, char *argv[])
     request.files = line.files;
     request.activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
     request.startupId = qgetenv("DESKTOP_STARTUP_ID");
-    SingleInstance instance;
+    // The socket takes only what reads as a request.
+    SingleInstance instance([](const QByteArray &payload) { return StartRequest::decode(payload).has_value(); });
     QString message;
-    switch (instance.start(request, &message)) {
+    switch (instance.start(request.encode(), &message)) {
     case SingleInstance::Outcome::HandedOver:
         return 0;
     case SingleInstance::Outcome::Failed:
@@ -124,8 +127,10 @@ int main(int argc, char *argv[])
     // their requests wait for their turn after this start's own.
     StartRequests requests;
     requests.add(request, true);
-    QObject::connect(&instance, &SingleInstance::requested, &requests,
-                     [&requests](const StartRequest &later) { requests.add(later, false); });
+    QObject::connect(&instance, &SingleInstance::requested, &requests, [&requests](const QByteArray &payload) {
+        if (const std::optional<StartRequest> later = StartRequest::decode(payload))
+            requests.add(*later, false);
+    });
     instance.serve();
     TfrmMain window;
     window.show();

@@ -2,8 +2,9 @@
 
 // The common helpers of the program's forms, under their own names. The work
 // is done beneath: message boxes in platform/MessageBoxes.h, pictures in
-// platform/AnimatedImage.h, the notices in forms/Notices.h (CopyrightNotice,
-// MakerHost, SupportMailAddress).
+// platform/AnimatedImage.h, the copyright notice in forms/Notices.h
+// (CopyrightNotice); the maker's host and the support address (MakerHost,
+// SupportMailAddress) are in settings/HelpLinks.h.
 
 #include "forms/Notices.h"
 #include "platform/MessageBoxes.h"

@@ -1,7 +1,9 @@
-// What the command line asks for (shell/CommandLine.h), read in-process: the
-// options, the files made absolute, the errors and the help text.
+// What a start of the program asks, in-process: its command line read
+// (options, files made absolute, errors, the help text) and the request a
+// later start hands to the running window, as bytes and back.
 
 #include "shell/CommandLine.h"
+#include "shell/StartRequest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,6 +33,10 @@ private slots:
     void parse();
     void workingFolderGone();
     void helpText();
+    void requestGoesOverWhole_data();
+    void requestGoesOverWhole();
+    void malformedRequestIsRefused_data();
+    void malformedRequestIsRefused();
 };
 
 void TestArguments::parse_data()
@@ -143,6 +149,73 @@ void TestArguments::helpText()
         at = lines.indexOf(line, at);
         QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing or out of order: '%1' in\n%2").arg(line, text)));
     }
+}
+
+void TestArguments::requestGoesOverWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::newRow("show") << 0 << QList<QByteArray>{} << QByteArray() << QByteArray();
+    QTest::newRow("files in order, any bytes")
+        << 0 << QList<QByteArray>{"/b/z.txt", "/a/caf\xe9.txt", "/x\ny"} << QByteArray("tok") << QByteArray("id_1");
+    QTest::newRow("clipboard") << 1 << QList<QByteArray>{} << QByteArray(4096, 't') << QByteArray();
+    QTest::newRow("selection") << 2 << QList<QByteArray>{} << QByteArray() << QByteArray(4096, 'i');
+}
+
+void TestArguments::requestGoesOverWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, startupId);
+    StartRequest request;
+    request.kind = StartRequest::Kind(kind);
+    request.files = files;
+    request.activationToken = token;
+    request.startupId = startupId;
+    const std::optional<StartRequest> back = StartRequest::decode(request.encode());
+    QVERIFY(back);
+    QCOMPARE(back->kind, request.kind);
+    QCOMPARE(back->files, files);
+    QCOMPARE(back->activationToken, token);
+    QCOMPARE(back->startupId, startupId);
+}
+
+void TestArguments::malformedRequestIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    StartRequest open;
+    open.files = {"/tmp/a.txt"};
+    const QByteArray good = open.encode();
+    QVERIFY(StartRequest::decode(good));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << good.left(good.size() - 1);
+    QTest::newRow("a byte too many") << good + "x";
+    QByteArray kind = good;
+    kind[0] = char(3);
+    QTest::newRow("an unknown kind") << kind;
+    kind[0] = char(1);
+    QTest::newRow("a translation with a file") << kind;
+    StartRequest relative;
+    relative.files = {"a.txt"};
+    QTest::newRow("a relative path") << relative.encode();
+    StartRequest nul;
+    nul.files = {QByteArray("/a\0b", 4)};
+    QTest::newRow("a NUL in a path") << nul.encode();
+    StartRequest longToken;
+    longToken.activationToken = QByteArray(4097, 't');
+    QTest::newRow("a token too long") << longToken.encode();
+    QByteArray count = good;
+    count[1] = char(0x7f); // about two thousand million files announced
+    QTest::newRow("more files than bytes") << count;
+}
+
+void TestArguments::malformedRequestIsRefused()
+{
+    QFETCH(QByteArray, payload);
+    QVERIFY(!StartRequest::decode(payload));
 }
 
 QTEST_GUILESS_MAIN(TestArguments)

@@ -1,5 +1,5 @@
-#include "platform/VietnameseSyllables.h"
 #include "translate/TextLanguage.h"
+#include "vietnamese/VietnameseSyllables.h"
 
 #include <QtTest>
 
