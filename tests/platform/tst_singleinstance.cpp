@@ -1,6 +1,4 @@
-// The single-instance socket in-process: a later start's request reaches the
-// first start byte for byte, whatever it holds, and one the program does not
-// take for well formed is refused and never given.
+// The single-instance socket hands a request over byte for byte, and refuses one the program does not take.
 
 #include "platform/SingleInstance.h"
 

@@ -1,4 +1,6 @@
 #!/bin/bash
+# No include reaches beyond its layer's links, and no folder's files include one another in a circle.
+#
 # The layers' include rule, which the link check cannot see for what lives in
 # headers alone (constants, templates, inline functions): a file under one of
 # the code folders includes, of the code folders, only its own and what its

@@ -1,6 +1,4 @@
-// What a start of the program asks, in-process: its command line read
-// (options, files made absolute, errors, the help text) and the request a
-// later start hands to the running window, as bytes and back.
+// What a start of the program asks: its command line and the request it hands over, read in-process.
 
 #include "shell/CommandLine.h"
 #include "shell/StartRequest.h"

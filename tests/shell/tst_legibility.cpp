@@ -1,3 +1,5 @@
+// The caption labels and the link stay legible on any desktop palette.
+
 #include "platform/Colours.h"
 #include "shell/frm_Main.h"
 #include "support/MainWindowFixture.h"

@@ -1,3 +1,5 @@
+// The main window's controls, direction, panes' buttons and menus, pasting and the automatic paste.
+
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/Application.h"

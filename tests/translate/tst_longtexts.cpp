@@ -1,3 +1,5 @@
+// Texts longer than one request through the whole window: pieces, progress, failures, Esc and memory.
+
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "settings/Params.h"

@@ -1,3 +1,5 @@
+// The reply reader understands what Qt's JSON reader does, in about the memory of the text.
+
 #include "support/Memory.h"
 #include "translate/ReplyParser.h"
 

@@ -1,3 +1,5 @@
+// The pure parts of a translation: the text's encoding, the request, the headers, the reply and the address.
+
 #include "platform/HttpClient.h"
 #include "settings/Params.h"
 #include "support/Files.h"

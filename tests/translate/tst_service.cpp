@@ -1,3 +1,5 @@
+// A service that refuses clients and blocks quick senders: client fallback, spacing, going on after a stop.
+
 #include "platform/Application.h"
 #include "platform/HttpModule.h"
 #include "settings/Params.h"

@@ -1,3 +1,5 @@
+// Choosing the direction from the text, and the shapes of Vietnamese syllables it relies on.
+
 #include "translate/TextLanguage.h"
 #include "vietnamese/VietnameseSyllables.h"
 

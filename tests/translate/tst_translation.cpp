@@ -1,3 +1,5 @@
+// Translations through the whole window as the user drives it, against the local server.
+
 #include "platform/AnimatedImage.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"

@@ -1,3 +1,5 @@
+// The translation run on its worker: outcomes handed over in order, one run at a time, stop and spacing.
+
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageBoxes.h"

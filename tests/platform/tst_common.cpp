@@ -1,3 +1,5 @@
+// Message boxes from any thread, the resource module and its animated pictures in a label.
+
 #include "platform/AnimatedImage.h"
 #include "platform/AppError.h"
 #include "platform/Application.h"

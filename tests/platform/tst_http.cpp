@@ -1,3 +1,5 @@
+// The HTTP client and its connection module: the request on the wire and every failure of the transport.
+
 #include "modules/http/HostHeader.h"
 #include "modules/http/HttpOutcome.h"
 #include "platform/AppError.h"

@@ -1,7 +1,9 @@
+// The program started with a command line: help and errors without a display, files opened into the window.
+//
 // The program's command line, run as a user would: the built program started
 // as a child process. --help, --version and bad arguments must answer without
 // a display; files named on the command line must land in the source pane the
-// way the Open button puts them there (tests/install/cmdline_probe.cpp reports
+// way the Open button puts them there (tests/program/cmdline_probe.cpp reports
 // what the window shows). How the arguments are read is tested in-process
 // (tests/shell/tst_arguments.cpp).
 
