@@ -55,6 +55,7 @@ int main(int argc, char **argv)
     {
         std::unique_ptr<TestServer> server;
         HttpClient http;
+        HttpSettings settings;
         std::atomic<bool> done{false};
         qint64 elapsedMs = 0;
         QString outcome;
@@ -65,15 +66,15 @@ int main(int argc, char **argv)
         auto run = std::make_unique<Run>();
         run->server = std::make_unique<TestServer>();
         run->server->enqueue(c.reply);
-        ConfigureRequest(run->http, run->server->baseUrl());
+        run->settings = run->http.settings();
+        ConfigureRequest(run->settings, run->server->baseUrl());
         Run *r = run.get();
         r->thread = std::thread([r] {
             QElapsedTimer timer;
             timer.start();
             QByteArray out;
             try {
-                r->http.connection()->get(r->http.settings(), r->server->url("/translate_a/single?q=x").toLatin1(),
-                                          out);
+                r->http.connection()->get(r->settings, r->server->url("/translate_a/single?q=x").toLatin1(), out);
                 r->outcome = QStringLiteral("success, %1 bytes").arg(out.size());
             } catch (const AppError &e) {
                 r->outcome = QString(e.text()).replace(QLatin1String("\r\n"), QLatin1String(" / "));

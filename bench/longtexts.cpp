@@ -49,14 +49,15 @@ int main(int argc, char **argv)
     std::vector<double> alone;
     {
         HttpClient http;
-        ConfigureRequest(http, server.baseUrl());
+        HttpSettings settings = http.settings();
+        ConfigureRequest(settings, server.baseUrl());
         const TranslationRequest request =
             BuildTranslationRequest(server.baseUrl(), paragraph, QStringLiteral("en"), QStringLiteral("vi"));
         for (int i = 0; i < 20 + 200; ++i) {
             QByteArray out;
             QElapsedTimer timer;
             timer.start();
-            http.connection()->post(http.settings(), request.url, request.body, out);
+            http.connection()->post(settings, request.url, request.body, out);
             if (i >= 20) // the first ones open the connection and warm up
                 alone.push_back(double(timer.nsecsElapsed()) / 1e6);
         }

@@ -1,6 +1,6 @@
 #include "panes/EightBitEncodings.h"
 
-#include "platform/VietnameseSyllables.h"
+#include "vietnamese/VietnameseSyllables.h"
 
 #include <QHash>
 #include <QSet>

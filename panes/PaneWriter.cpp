@@ -1,6 +1,8 @@
 #include "panes/PaneWriter.h"
 
-#include "panes/Panes.h"
+#include "panes/FrameMarks.h"
+#include "panes/LongText.h"
+#include "panes/PendingCaret.h"
 #include "panes/RichStyle.h"
 #include "platform/ClipboardAnswer.h"
 #include "platform/ErrorDisplay.h"
@@ -20,6 +22,38 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace PaneWriterCaret {
+
+// Where a write laid out lazily leaves the caret (see CaretPolicy): the text
+// went in from `from` to the cursor; before the write, the document ended at
+// `end` and the caret stood there or not, and the pane was empty or not.
+// Placed while the layout is off, which lays nothing out.
+void place(QTextEdit *pane, const QTextCursor &cursor, CaretPolicy policy, int from, int end, bool caretAtEnd,
+           bool wasEmpty)
+{
+    PendingCaret *caret = PendingCaret::of(pane);
+    switch (policy) {
+    case CaretPolicy::FollowText:
+        if (caret)
+            caret->placeLater(cursor, from);
+        break;
+    case CaretPolicy::KeepStart:
+        if (caret)
+            caret->placeLater(cursor, 0, false);
+        else
+            pane->setTextCursor(QTextCursor(pane->document()));
+        break;
+    case CaretPolicy::FollowFromEnd:
+        if (caret && caretAtEnd)
+            caret->placeLater(cursor, end, !wasEmpty);
+        break;
+    case CaretPolicy::Leave:
+        break;
+    }
+}
+
+} // namespace PaneWriterCaret
 
 void WriteIntoPane(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
 {
@@ -108,26 +142,7 @@ void WriteIntoPane(QTextEdit *pane, QTextCursor cursor, PaneWrite write)
         cursor.endEditBlock();
         if (lazily) {
             ShowInSteps(document, from, cursor.position());
-            // Placed while the layout is off, which lays nothing out.
-            auto *editor = qobject_cast<TRichViewEdit *>(pane);
-            switch (write.caret) {
-            case CaretPolicy::FollowText:
-                if (editor)
-                    editor->placeCaretLater(cursor, from);
-                break;
-            case CaretPolicy::KeepStart:
-                if (editor)
-                    editor->placeCaretLater(cursor, 0, false);
-                else
-                    pane->setTextCursor(QTextCursor(document));
-                break;
-            case CaretPolicy::FollowFromEnd:
-                if (editor && caretAtEnd)
-                    editor->placeCaretLater(cursor, end, !wasEmpty);
-                break;
-            case CaretPolicy::Leave:
-                break;
-            }
+            PaneWriterCaret::place(pane, cursor, write.caret, from, end, caretAtEnd, wasEmpty);
         }
         if (write.wholeContent && write.style)
             pane->setCurrentCharFormat(format);

@@ -1,6 +1,8 @@
 #include "panes/Panes.h"
 
+#include "panes/FrameMarks.h"
 #include "panes/PaneWriter.h"
+#include "panes/PendingCaret.h"
 #include "panes/RichStyle.h"
 
 #include <QClipboard>
@@ -15,7 +17,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextLayout>
 
 #include <memory>
 #include <utility>
@@ -27,10 +28,8 @@ TRichViewEdit::TRichViewEdit(QWidget *parent) : QTextEdit(parent)
     FollowContentWrapMode(this);
     KeepLayoutPaged(this);
     KeepScrollRange(this);
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (!m_placingCaret)
-            dropPendingCaret();
-    });
+    // The caret belongs after the whole of a paste going in.
+    m_caret = new PendingCaret(this, [this] { return PasteGoingIn(*document()); });
 }
 
 bool TRichViewEdit::canInsertFromMimeData(const QMimeData *source) const
@@ -44,58 +43,8 @@ void TRichViewEdit::insertFromMimeData(const QMimeData *source)
         return;
     // A paste acts where the caret belongs, after a paste before it.
     CompletePaste(*document());
-    placePendingCaret(true);
+    m_caret->placeNow(true);
     PasteIntoPane(this, source->text());
-}
-
-void TRichViewEdit::placeCaretLater(const QTextCursor &caret, int meanwhile, bool show)
-{
-    // The layout is off: moving the caret now lays nothing out.
-    const QScopedValueRollback<bool> placing(m_placingCaret, true);
-    m_pendingCaret = caret;
-    m_showPendingCaret = show;
-    m_pendingCaret.clearSelection();
-    QTextCursor now(document());
-    now.setPosition(meanwhile);
-    setTextCursor(now);
-    m_caretTimer.start(15, this);
-}
-
-void TRichViewEdit::placePendingCaret(bool show)
-{
-    if (m_pendingCaret.isNull())
-        return;
-    const QTextCursor caret = m_pendingCaret;
-    dropPendingCaret();
-    const QScopedValueRollback<bool> placing(m_placingCaret, true);
-    const int vertical = verticalScrollBar()->value();
-    const int horizontal = horizontalScrollBar()->value();
-    setTextCursor(caret);
-    if (!show) {
-        verticalScrollBar()->setValue(vertical);
-        horizontalScrollBar()->setValue(horizontal);
-    }
-}
-
-void TRichViewEdit::dropPendingCaret()
-{
-    m_pendingCaret = QTextCursor();
-    m_caretTimer.stop();
-}
-
-void TRichViewEdit::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_caretTimer.timerId()) {
-        QTextEdit::timerEvent(event);
-        return;
-    }
-    // The caret belongs after the whole paste; the layout goes from the top
-    // in order: the caret's block laid out means all before it is too.
-    if (PasteGoingIn(*document()))
-        return;
-    const QTextLayout *layout = m_pendingCaret.isNull() ? nullptr : m_pendingCaret.block().layout();
-    if (!layout || layout->lineCount() > 0)
-        placePendingCaret(m_showPendingCaret);
 }
 
 void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -108,7 +57,7 @@ void TRichViewEdit::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     CompletePaste(*document());
-    placePendingCaret(true);
+    m_caret->placeNow(true);
     QTextEdit::inputMethodEvent(event);
 }
 
@@ -123,7 +72,7 @@ void TRichViewEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     CompletePaste(*document());
-    placePendingCaret(true);
+    m_caret->placeNow(true);
     if (event == QKeySequence::Paste && !isReadOnly()) {
         // Another program's clipboard is read without holding the window.
         PasteClipboardIntoPane(this);
@@ -426,13 +375,6 @@ QString htmlOf(QTextDocument &document)
 }
 
 } // namespace
-
-QString WithoutFrameMarks(QString text)
-{
-    text.replace(QChar(0xFDD0), QChar::ReplacementCharacter);
-    text.replace(QChar(0xFDD1), QChar::ReplacementCharacter);
-    return text;
-}
 
 QString TrimPaneEnds(const QString &text)
 {

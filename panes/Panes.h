@@ -2,7 +2,6 @@
 
 #include "panes/LongText.h"
 
-#include <QBasicTimer>
 #include <QLabel>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +9,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 
+class PendingCaret;
 class TRVStyle;
 
 // The text of the document from one position to another: paragraphs and the
@@ -38,12 +38,6 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    // For a change made in a LazyLayoutScope that is active: the caret goes to
-    // meanwhile now and to where caret is (a cursor, which follows later
-    // edits) once the layout has got there; the pane then scrolls to it when
-    // show is set, else it stays where it is. See below.
-    void placeCaretLater(const QTextCursor &caret, int meanwhile, bool show = true);
-
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -52,25 +46,16 @@ protected:
     // continued block take the neighbouring character.
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
-    // A large paste is laid out lazily (LazyLayoutScope). The caret belongs
-    // after the pasted text, but shown there it would need the whole text laid
-    // out at once; it therefore waits at the start of the pasted text and
-    // moves to its end once the layout has got there. Typing before then
-    // moves it first; the user placing the caret elsewhere cancels the move.
-    // Open, which appends a file's text, does the same when the caret was at
-    // the end of the pane; a large text replacing the pane's own puts the
-    // caret after it that way too, and the pane goes on showing its start.
-    void placePendingCaret(bool show);
-    void dropPendingCaret();
-
+    // A large paste is laid out lazily (LazyLayoutScope): its caret waits at
+    // the start of the pasted text and moves to its end once the layout has
+    // got there (PendingCaret). Open, which appends a file's text, does the
+    // same when the caret was at the end of the pane; a large text replacing
+    // the pane's own puts the caret after it that way too, and the pane goes
+    // on showing its start.
+    PendingCaret *m_caret;
     int m_tag = 0;
-    QTextCursor m_pendingCaret; // null when no caret waits
-    QBasicTimer m_caretTimer;
-    bool m_placingCaret = false;
-    bool m_showPendingCaret = true;
 };
 
 // The result pane: a read-only view. A click on a link item (a run in a link
@@ -148,11 +133,6 @@ void ClearPane(QTextEdit *pane, const TRVStyle &style);
 // Removes white space, control and format characters (Zs, Zl, Zp, Cc, Cf and
 // the bidirectional segment separators and white space) from both ends.
 QString TrimPaneEnds(const QString &text);
-
-// The text with U+FDD0 and U+FDD1 written as U+FFFD. A pane's document takes
-// these two noncharacters for frame marks: text that holds them (a file, a
-// reply, the clipboard) would break the pane's structure.
-QString WithoutFrameMarks(QString text);
 
 // The clipboard's text, or the empty string when it holds none.
 QString ReadClipboardText();

@@ -24,10 +24,6 @@ public:
     void setProxyUserName(const QString &userName) { m_settings.proxyUserName = userName; }
     void setProxyPassword(const QString &password) { m_settings.proxyPassword = password; }
 
-    // Back to no request headers (the proxy and the limits stay).
-    void resetRequest() { m_settings.headers.clear(); }
-    void addHeader(const QByteArray &name, const QByteArray &value) { m_settings.headers.append({name, value}); }
-
     void setCaFile(const QString &path) { m_settings.caFile = path; }
     void setTimeouts(int connectMs, int idleMs)
     {

@@ -29,18 +29,9 @@ constexpr char Accepted = 'A';
 constexpr int ReadTimeoutMs = 5000;
 // How often the window looks whether its socket and lock are still there.
 constexpr int WatchIntervalMs = 1000;
-// A token or id longer than this is no token.
-constexpr qsizetype MaxTokenBytes = 4096;
-
 void appendNumber(QByteArray &out, quint32 value)
 {
     out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
-}
-
-void appendField(QByteArray &out, const QByteArray &bytes)
-{
-    appendNumber(out, quint32(bytes.size()));
-    out.append(bytes);
 }
 
 quint32 numberAt(const QByteArray &bytes, qsizetype at)
@@ -48,44 +39,6 @@ quint32 numberAt(const QByteArray &bytes, qsizetype at)
     const auto byte = [&](qsizetype i) { return quint32(quint8(bytes[at + i])); };
     return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
-
-// Reads a payload from the front, refusing anything out of bounds.
-class Reader
-{
-public:
-    explicit Reader(const QByteArray &bytes) : m_bytes(bytes) {}
-
-    bool number(quint32 &value)
-    {
-        if (m_bytes.size() - m_at < 4)
-            return false;
-        value = numberAt(m_bytes, m_at);
-        m_at += 4;
-        return true;
-    }
-    bool field(QByteArray &value, qsizetype limit)
-    {
-        quint32 size = 0;
-        if (!number(size) || size > quint32(limit) || qsizetype(size) > m_bytes.size() - m_at)
-            return false;
-        value = m_bytes.mid(m_at, size);
-        m_at += size;
-        return !value.contains('\0');
-    }
-    bool byte(quint8 &value)
-    {
-        if (m_at >= m_bytes.size())
-            return false;
-        value = quint8(m_bytes[m_at++]);
-        return true;
-    }
-    bool atEnd() const { return m_at == m_bytes.size(); }
-    qsizetype remaining() const { return m_bytes.size() - m_at; }
-
-private:
-    const QByteArray &m_bytes;
-    qsizetype m_at = 0;
-};
 
 // A folder that is ours and closed to everyone else.
 bool isPrivateFolder(const QByteArray &path)
@@ -141,44 +94,6 @@ int remainingMs(const QElapsedTimer &timer, int timeoutMs)
 
 } // namespace
 
-QByteArray StartRequest::encode() const
-{
-    QByteArray payload;
-    payload.append(char(kind));
-    appendNumber(payload, quint32(files.size()));
-    for (const QByteArray &file : files)
-        appendField(payload, file);
-    appendField(payload, activationToken);
-    appendField(payload, startupId);
-    QByteArray message(Magic, sizeof Magic);
-    appendNumber(message, quint32(payload.size()));
-    return message + payload;
-}
-
-std::optional<StartRequest> StartRequest::decode(const QByteArray &payload)
-{
-    Reader reader(payload);
-    StartRequest request;
-    quint8 kind = 0;
-    quint32 count = 0;
-    if (!reader.byte(kind) || kind > quint8(Kind::TranslateSelection) || !reader.number(count))
-        return std::nullopt;
-    request.kind = Kind(kind);
-    // Each file takes at least its length and one byte.
-    if (count > quint32(reader.remaining() / 5) || (count > 0 && request.kind != Kind::Show))
-        return std::nullopt;
-    for (quint32 i = 0; i < count; ++i) {
-        QByteArray file;
-        if (!reader.field(file, payload.size()) || !file.startsWith('/'))
-            return std::nullopt;
-        request.files.append(file);
-    }
-    if (!reader.field(request.activationToken, MaxTokenBytes) || !reader.field(request.startupId, MaxTokenBytes)
-        || !reader.atEnd())
-        return std::nullopt;
-    return request;
-}
-
 struct SingleInstance::Connection
 {
     QSocketNotifier *notifier = nullptr;
@@ -208,7 +123,9 @@ QByteArray SingleInstance::defaultFolder()
     return temporary + "/lexorvia-" + QByteArray::number(::getuid());
 }
 
-SingleInstance::SingleInstance(QByteArray folder) : m_folder(std::move(folder)) {}
+SingleInstance::SingleInstance(WellFormed wellFormed, QByteArray folder)
+    : m_wellFormed(std::move(wellFormed)), m_folder(std::move(folder))
+{}
 
 SingleInstance::~SingleInstance()
 {
@@ -285,7 +202,7 @@ bool SingleInstance::listenOn(QString *message)
     return true;
 }
 
-SingleInstance::Outcome SingleInstance::start(const StartRequest &request, QString *message, int answerTimeoutMs)
+SingleInstance::Outcome SingleInstance::start(const QByteArray &payload, QString *message, int answerTimeoutMs)
 {
     if (QString problem = preparePrivateFolder(); !problem.isEmpty()) {
         *message = problem;
@@ -293,12 +210,14 @@ SingleInstance::Outcome SingleInstance::start(const StartRequest &request, QStri
     }
     if (takeLock())
         return listenOn(message) ? Outcome::First : Outcome::Alone;
-    return handOver(request, message, answerTimeoutMs);
+    return handOver(payload, message, answerTimeoutMs);
 }
 
-SingleInstance::Outcome SingleInstance::handOver(const StartRequest &request, QString *message, int answerTimeoutMs)
+SingleInstance::Outcome SingleInstance::handOver(const QByteArray &payload, QString *message, int answerTimeoutMs)
 {
-    const QByteArray bytes = request.encode();
+    QByteArray bytes(Magic, sizeof Magic);
+    appendNumber(bytes, quint32(payload.size()));
+    bytes += payload;
     if (bytes.size() - HeaderBytes > MaxMessageBytes) {
         *message = QStringLiteral("the command line is too long to hand over to the running Lexorvia");
         return Outcome::Failed;
@@ -517,16 +436,17 @@ void SingleInstance::readFrom(int fd)
             drop(fd);
         return;
     }
-    const std::optional<StartRequest> request = StartRequest::decode(buffer.mid(HeaderBytes));
-    if (request)
+    const QByteArray payload = buffer.mid(HeaderBytes);
+    const bool wellFormed = m_wellFormed && m_wellFormed(payload);
+    if (wellFormed)
         ::send(fd, &Accepted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     drop(fd);
-    if (!request)
+    if (!wellFormed)
         return;
     // Given once the sender has its answer and this read is over: what the
     // window does with it (a message box, say) never holds a sender.
     QMetaObject::invokeMethod(
-        this, [this, request = *request] { emit requested(request); }, Qt::QueuedConnection);
+        this, [this, payload] { emit requested(payload); }, Qt::QueuedConnection);
 }
 
 void SingleInstance::drop(int fd)

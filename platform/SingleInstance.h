@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -14,34 +15,13 @@
 class QSocketNotifier;
 class QTimer;
 
-// What a start of the program asks of the window: come to the front, open
-// files, or translate the clipboard or the primary selection.
-struct StartRequest
-{
-    enum class Kind : quint8 { Show = 0, TranslateClipboard = 1, TranslateSelection = 2 };
-
-    Kind kind = Kind::Show;
-    // Absolute paths as the system has them (any bytes but NUL), in the order
-    // given; only with Show.
-    QList<QByteArray> files;
-    // What the launcher gave the start for bringing a window to the front:
-    // the Wayland activation token (XDG_ACTIVATION_TOKEN) and the X11 startup
-    // notification id (DESKTOP_STARTUP_ID).
-    QByteArray activationToken;
-    QByteArray startupId;
-
-    // The message that carries a request over the socket, and back. decode()
-    // takes a message's whole payload and refuses anything that is not
-    // exactly one well-formed request.
-    QByteArray encode() const;
-    static std::optional<StartRequest> decode(const QByteArray &payload);
-};
-
 // One window per user. The first start of the program listens on a Unix
 // socket in a folder only the user can reach ($XDG_RUNTIME_DIR/lexorvia, or
 // lexorvia-UID in $TMPDIR or /tmp when XDG_RUNTIME_DIR is unset or is not the
 // user's alone); every later
-// start hands its request over through that socket and ends.
+// start hands its request over through that socket and ends. A request is
+// bytes here (its payload), which the program gives their meaning; the
+// socket only refuses a payload the program does not take for well formed.
 //
 // Who is first is decided by a lock (flock) on a file beside the socket, held
 // for the life of the first program and released by the system when the
@@ -75,7 +55,11 @@ public:
     // The folder of the socket and the lock for this user (not created here).
     static QByteArray defaultFolder();
 
-    explicit SingleInstance(QByteArray folder = defaultFolder());
+    // Whether a payload is a request the program takes: one that is not is
+    // refused (its sender is not answered) and never given by requested().
+    using WellFormed = std::function<bool(const QByteArray &payload)>;
+
+    explicit SingleInstance(WellFormed wellFormed, QByteArray folder = defaultFolder());
     ~SingleInstance() override;
 
     enum class Outcome {
@@ -87,7 +71,8 @@ public:
     // Decides, before the application object exists, whether this start is
     // the window or hands the request over. Waits for the running program's
     // answer up to answerTimeoutMs.
-    Outcome start(const StartRequest &request, QString *message, int answerTimeoutMs = 10000);
+    // `payload` is this start's request, handed over when it is not first.
+    Outcome start(const QByteArray &payload, QString *message, int answerTimeoutMs = 10000);
 
     // Once the application object exists (First only): requests are read from
     // then on and given by requested(), on the main thread, each after its
@@ -99,7 +84,7 @@ public:
     QByteArray lockPath() const { return m_folder + "/lock"; }
 
 signals:
-    void requested(const StartRequest &request);
+    void requested(const QByteArray &payload);
 
 private:
     struct Connection;
@@ -109,7 +94,7 @@ private:
     QString preparePrivateFolder() const;
     bool takeLock();
     bool listenOn(QString *message);
-    Outcome handOver(const StartRequest &request, QString *message, int answerTimeoutMs);
+    Outcome handOver(const QByteArray &payload, QString *message, int answerTimeoutMs);
 
     void acceptConnections();
     void readFrom(int fd);
@@ -119,6 +104,7 @@ private:
     void keepReachable();
     void stopListening();
 
+    WellFormed m_wellFormed;
     QByteArray m_folder;
     int m_lockFd = -1;
     int m_listenFd = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SingleInstance.h"
+#include "shell/StartRequest.h"
 
 #include <QObject>
 #include <QPointer>

@@ -999,12 +999,6 @@ void TfrmMain::btnOpenClick()
     AppendFileText(E1, DecodeTextFile(ReadWholeFile(path)), *m_style);
 }
 
-void TfrmMain::OpenIntoSource(const QString &path)
-{
-    AppendFileText(E1, DecodeTextFile(ReadWholeFile(path)), *m_style);
-    m_keepSourceOnActivation = true;
-}
-
 void TfrmMain::OpenIntoSource(const QByteArray &nativePath)
 {
     AppendFileText(E1, DecodeTextFile(ReadWholeFile(nativePath)), *m_style);

@@ -56,10 +56,9 @@ public:
     // Adds a file to the end of the source pane as the Open button does; a file
     // that cannot be read throws and leaves the pane as it was. Used for the
     // files named when the program starts: the activation that follows keeps
-    // them in the pane instead of pasting the clipboard over them.
-    void OpenIntoSource(const QString &path);
-    // The same for a path as the system has it (a name that is not valid in
-    // the locale's encoding is opened by its bytes).
+    // them in the pane instead of pasting the clipboard over them. The path is
+    // as the system has it (a name that is not valid in the locale's encoding
+    // is opened by its bytes).
     void OpenIntoSource(const QByteArray &nativePath);
 
     // A text from outside (the clipboard, the selection) replaces the source
@@ -76,7 +75,6 @@ public:
     // dialog's, the About box's and the run-time texts.
     void WriteLanguageEntries(const QString &langFileName);
 
-    const QString &LastResultText() const { return m_lastResultText; }
     HttpClient &HTTP() { return m_http; }
     // Whether a translation is being started or is under way.
     bool translating() const;

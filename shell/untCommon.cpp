@@ -12,26 +12,6 @@ void LoadResGif(QLabel *image, const QString &name)
     AnimatedImage::showFromModule(AnimatedImage::modulePath(), image, name);
 }
 
-QString ResourceModulePath()
-{
-    return AnimatedImage::modulePath();
-}
-
-QString SetResourceModulePath(const QString &path)
-{
-    return AnimatedImage::setModulePath(path);
-}
-
-void LoadResGifFrom(const QString &modulePath, QLabel *image, const QString &name)
-{
-    AnimatedImage::showFromModule(modulePath, image, name);
-}
-
-void ShowGifData(QLabel *image, const QByteArray &gif)
-{
-    AnimatedImage::show(image, gif);
-}
-
 void ClearImage(QLabel *image)
 {
     AnimatedImage::clear(image);

@@ -2,13 +2,13 @@
 
 // The common helpers of the program's forms, under their own names. The work
 // is done beneath: message boxes in platform/MessageBoxes.h, pictures in
-// platform/AnimatedImage.h, the notices in forms/Notices.h (CopyrightNotice,
-// MakerHost, SupportMailAddress).
+// platform/AnimatedImage.h, the copyright notice in forms/Notices.h
+// (CopyrightNotice); the maker's host and the support address (MakerHost,
+// SupportMailAddress) are in settings/HelpLinks.h.
 
 #include "forms/Notices.h"
 #include "platform/MessageBoxes.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -46,18 +46,6 @@ int ShowMsg(const QString &text, int kind, const std::atomic<bool> *cancel = nul
 // <NAME> not found" when the module or the resource is missing and the
 // decoder's message when the bytes are no GIF; the label is then untouched.
 void LoadResGif(QLabel *image, const QString &name);
-
-// Where LoadResGif finds the resource module: MorvaneSys.DLL beside the
-// program, unless a test has named another path (an empty path: beside the
-// program again). The setter returns the path named before.
-QString ResourceModulePath();
-QString SetResourceModulePath(const QString &path);
-
-// LoadResGif with the module at this path.
-void LoadResGifFrom(const QString &modulePath, QLabel *image, const QString &name);
-
-// LoadResGif's second half: shows these GIF bytes in the label.
-void ShowGifData(QLabel *image, const QByteArray &gif);
 
 // Stops and removes the picture; the label stays visible and shows nothing.
 void ClearImage(QLabel *image);

@@ -1,6 +1,6 @@
 #include "translate/Request.h"
 
-#include "platform/HttpClient.h"
+#include "platform/HttpConnection.h"
 #include "translate/QueryEncoding.h"
 #include "translate/TextCutting.h"
 
@@ -22,15 +22,6 @@ void ConfigureRequest(HttpSettings &settings, const QString &baseUrl)
         {"Referer", baseUrl.toUtf8()},
         {"User-Agent", UserAgent},
     };
-}
-
-void ConfigureRequest(HttpClient &http, const QString &baseUrl)
-{
-    HttpSettings settings;
-    ConfigureRequest(settings, baseUrl);
-    http.resetRequest();
-    for (const auto &[name, value] : std::as_const(settings.headers))
-        http.addHeader(name, value);
 }
 
 bool IsDictionaryText(const QString &text)

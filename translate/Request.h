@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class HttpClient;
 struct HttpSettings;
 
 // The encoded text below this length goes by GET, from it on by form POST.
@@ -13,10 +12,9 @@ inline constexpr char UserAgent[] =
     "Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US) AppleWebKit/534.13 (KHTML, like Gecko) "
     "Chrome/9.0.597.67 Safari/534";
 
-// Prepares the client for the next request: back to no request headers, then
-// the service's headers in the order they are sent.
-void ConfigureRequest(HttpClient &http, const QString &baseUrl);
-// The same for the settings a request starts from.
+// Prepares the settings a request starts from: the service's headers in the
+// order they are sent, in place of any headers they held (the proxy and the
+// limits stay).
 void ConfigureRequest(HttpSettings &settings, const QString &baseUrl);
 
 // One request of the translation service for a text.

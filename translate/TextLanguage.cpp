@@ -1,6 +1,6 @@
 #include "translate/TextLanguage.h"
 
-#include "platform/VietnameseSyllables.h"
+#include "vietnamese/VietnameseSyllables.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Makes the certificates of the HTTPS tests (a test CA, the server's, a wrong host's and another CA).
+#
 # Makes the certificates the HTTPS tests use, in the folder of this script:
 #   ca.pem, ca-key.pem          the test CA (its key is kept so the leaf
 #                               certificates can be issued again)

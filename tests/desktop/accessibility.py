@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# What a screen reader hears: every control's accessible name in the AT-SPI tree, in each language.
 """Reads the running program through the accessibility tree (AT-SPI), as a
 screen reader does, and checks what it names each control.
 

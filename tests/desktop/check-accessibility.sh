@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Runs the accessibility walk (accessibility.py) against the program on a private display and buses.
+#
 # The program as a screen reader sees it: starts a private session bus and
 # accessibility bus, copies the program with the files given into a folder of
 # its own (where it keeps its settings), and runs accessibility.py on it.

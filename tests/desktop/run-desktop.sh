@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Runs a test program on a virtual X display with openbox: real dialogs, focus and clipboard.
+#
 # Runs a test program on a virtual X display with openbox as window manager,
 # on Qt's X11 platform: real dialogs, real focus changes, a real clipboard.
 #   run-desktop.sh PROGRAM [ARGS...]

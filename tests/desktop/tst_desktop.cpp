@@ -1,3 +1,5 @@
+// The main window on a real X desktop with a window manager: dialogs, focus, other programs' clipboards.
+//
 // The main window on a real desktop: an X display with a window manager
 // (run-desktop.sh), where dialogs, boxes and menus are real windows that take
 // the focus and give it back, the clipboard has owners in other programs, and

@@ -1,3 +1,5 @@
+// Another X11 program beside the one under test (a clipboard owner, a window that takes the focus).
+//
 // Another X11 program beside the one under test, for the desktop tests.
 //
 //   x11peer window             maps a window of its own, which the window

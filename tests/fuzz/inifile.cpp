@@ -1,3 +1,5 @@
+// The INI reader never crashes or misreads on arbitrary file contents.
+//
 // The INI reader on arbitrary file contents. The input is the file. It is
 // looked up under the section and key names that the file itself spells (as
 // far as a plain reading of its lines finds them) and under the program's own,

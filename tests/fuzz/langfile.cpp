@@ -1,3 +1,5 @@
+// A language file of arbitrary contents applied to a form never crashes.
+//
 // A language file applied to forms. The input is the file; it is applied
 //  1. as English.ini to the Options dialog, the way the program applies it
 //     (nothing auto-created): the file must stay as it was, and every text of

@@ -1,3 +1,5 @@
+// Open's decoding of arbitrary file contents into a pane keeps its rules.
+//
 // The Open command on arbitrary file contents: DecodeTextFile, then
 // AppendFileText into the source pane, first into an empty pane and then once
 // more after what it holds, and PaneText. Rules checked:

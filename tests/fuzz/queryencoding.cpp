@@ -1,3 +1,5 @@
+// The query encoding of arbitrary bytes keeps its rules.
+//
 // EncodeQueryText on arbitrary bytes. Rules checked:
 //  - the output is printable ASCII, only the characters the encoding keeps,
 //    "+" and "%XX" with upper-case hex digits;

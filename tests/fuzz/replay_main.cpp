@@ -1,3 +1,5 @@
+// Replays a fuzzing target's saved inputs without libFuzzer, so that a crash once found stays a test.
+//
 // Runs a fuzzing target over saved inputs without libFuzzer, so that every
 // input once found (and every hand-written seed) is replayed by ./test with
 // the ordinary compiler:

@@ -1,3 +1,5 @@
+// Any reply body of the translation service is read into a translation or a message, never a crash.
+//
 // A reply of the translation service as the main window handles it: the body's
 // bytes decoded by DecodeReply, then read by ParseReply. Rules checked:
 //  - well-formed UTF-8 decodes to exactly those characters (a leading

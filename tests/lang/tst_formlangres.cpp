@@ -1,3 +1,5 @@
+// The form language resource: which controls a language file reaches and how their texts change.
+//
 // The form language resource: which components its walk reaches and how, its
 // lists and switches, re-applying, and the Options dialog's configuration.
 #include "LangFixture.h"

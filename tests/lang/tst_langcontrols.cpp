@@ -1,3 +1,5 @@
+// The controls the language resources address: properties by name and the lists they fill.
+//
 // The platform pieces the language resources stand on: properties by name,
 // the string list, the controls that publish texts, the list controls, fonts
 // and the ownership order.

@@ -1,3 +1,5 @@
+// The language resource base: the owner check, where the file is, which entries apply.
+//
 // The language resource base: owner check, file location, the entry rule and
 // the bracket rules, and every handler, driven through the form and message
 // resources on small forms with one language file per case.

@@ -1,3 +1,5 @@
+// The message language resource: the run-time texts read from a language file.
+//
 // The message language resource: loading the message list from the language
 // file, reloading on every change, and reading a message by name.
 #include "LangFixture.h"

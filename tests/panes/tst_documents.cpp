@@ -1,3 +1,5 @@
+// Reading text files into a pane, saving a pane as text or HTML, and telling links in a text.
+
 #include "panes/Documents.h"
 #include "panes/LinkTests.h"
 #include "panes/Panes.h"

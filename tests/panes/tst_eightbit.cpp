@@ -1,3 +1,5 @@
+// Files in the old 8-bit encodings: each byte decoded, and the encoding told from the text.
+
 #include "panes/Documents.h"
 #include "panes/EightBitEncodings.h"
 

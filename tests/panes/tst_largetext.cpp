@@ -1,3 +1,5 @@
+// Large texts reach a pane in steps without holding the window, whole to every reader.
+//
 // Large texts reach a pane without holding the event loop: the pane holds the
 // whole text at once and lays it out in idle-time steps from the top; the
 // caret never asks for the layout of text that is not laid out yet.

@@ -1,3 +1,5 @@
+// Paragraphs longer than a block holds read, edit, copy and save as one paragraph.
+//
 // Paragraphs longer than MaxBlockLength are held as several blocks; every way
 // text reaches or leaves a pane gives back exactly the text.
 #include "panes/Documents.h"

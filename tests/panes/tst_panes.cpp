@@ -1,3 +1,5 @@
+// The panes' text in and out: lines, trimming, messages, pasting as plain text, wrapping and links.
+
 #include "panes/Documents.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"

@@ -1,3 +1,5 @@
+// A failure in an event handler is shown and the program carries on; every window has the icon.
+
 #include "platform/AppError.h"
 #include "platform/Application.h"
 #include "platform/Components.h"

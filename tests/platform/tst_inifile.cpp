@@ -1,3 +1,5 @@
+// INI files read and written as the program keeps them, with the failures of the file system.
+
 #include "platform/AppError.h"
 #include "platform/IniFile.h"
 #include "platform/IntegerText.h"

@@ -1,3 +1,5 @@
+// Every replaceable piece a test sets is put back at the end of its scope, also when a test leaves early.
+
 #include "lang/SMLLangRes.h"
 #include "platform/AnimatedImage.h"
 #include "platform/ErrorDisplay.h"

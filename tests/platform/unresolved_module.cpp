@@ -1,3 +1,5 @@
+// A module whose entry points call a function nothing defines, for the loader to refuse.
+//
 // A module built for the loader's tests: it has the entry points of the
 // connection and print modules, and each calls a function that nothing
 // defines. Loaded with its symbols resolved at once, it is refused; bound

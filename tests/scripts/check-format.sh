@@ -1,4 +1,6 @@
 #!/bin/bash
+# Every C++ file is as clang-format writes it.
+#
 # The code style: every C++ file of the project is as clang-format (with the
 # repository's .clang-format) would write it. Prints the files that differ and
 # fails when there is one; `clang-format -i FILE` puts a file right.

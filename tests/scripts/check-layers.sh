@@ -1,4 +1,6 @@
 #!/bin/bash
+# No include reaches beyond its layer's links, and no folder's files include one another in a circle.
+#
 # The layers' include rule, which the link check cannot see for what lives in
 # headers alone (constants, templates, inline functions): a file under one of
 # the code folders includes, of the code folders, only its own and what its
@@ -78,9 +80,32 @@ for folder in "${!links[@]}"; do
   done
 done
 
+# Inside a folder the files stand on one another without a circle: a file (a
+# header and its source counted as one) that includes another of its folder
+# is not included by it, directly or through others, so that each can be read
+# and changed knowing only what lies beneath it.
+for folder in "${!links[@]}"; do
+  edges=""
+  for file in "$source_dir/$folder"/*.cpp "$source_dir/$folder"/*.h; do
+    [ -e "$file" ] || continue
+    unit=$(basename "${file%.*}")
+    edges+="$unit $unit"$'\n'
+    while IFS= read -r path; do
+      [[ $path == "$folder/"* && ${path#"$folder"/} != */* ]] || continue
+      included=$(basename "${path%.*}")
+      [ "$included" = "$unit" ] || edges+="$unit $included"$'\n'
+    done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
+  done
+  if ! loop=$(tsort <<<"$edges" 2>&1 >/dev/null) || [ -n "$loop" ]; then
+    echo "FAIL: the files of $folder/ include one another in a circle:" >&2
+    grep -v 'input contains a loop' <<<"$loop" | sed "s|^tsort: |  $folder/|" >&2
+    failures=$((failures + 1))
+  fi
+done
+
 if [ "$checked" -eq 0 ]; then
   echo "FAIL: no source files under $source_dir" >&2
   exit 1
 fi
-echo "$checked files checked, $failures includes reaching beyond the links"
+echo "$checked files checked, $failures includes reaching beyond the links or circles"
 [ "$failures" -eq 0 ]

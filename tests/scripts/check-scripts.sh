@@ -1,4 +1,6 @@
 #!/bin/bash
+# What ./run and ./test install, build, run and start.
+#
 # What ./run and ./test ask the build for, with cmake, ctest and dpkg-query
 # replaced by stand-ins that record their calls: ./run builds the program and
 # its modules (resource, connection, print) and nothing else (no tests, benchmarks or fuzz drivers)

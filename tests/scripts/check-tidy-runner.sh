@@ -1,4 +1,6 @@
 #!/bin/bash
+# The clang-tidy step of ./test fails on a finding, names it where it stands, and checks a clean file once.
+#
 # What scripts/check-tidy.py, the clang-tidy step of ./test, does with a small
 # tree of its own: it fails on a finding in the program's code and names the
 # file, leaves the tests' code alone, reads compile commands that carry

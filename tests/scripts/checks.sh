@@ -1,3 +1,5 @@
+# The counting of passed and failed checks shared by the test scripts.
+#
 # The counting of checks shared by the test scripts: fail and pass report one
 # check each; finish exits 1 when any failed, 0 otherwise.
 

@@ -1,3 +1,5 @@
+// The addresses the Help menu opens.
+
 #include "settings/HelpLinks.h"
 
 #include <QtTest>

@@ -1,3 +1,5 @@
+// The Options dialog as the user drives it, what it stores, and what the window does after it.
+
 #include "lang/SMLLangRes.h"
 #include "platform/Application.h"
 #include "platform/Components.h"

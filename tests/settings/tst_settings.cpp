@@ -1,3 +1,5 @@
+// The settings file: its defaults, reading, writing and where it is kept.
+
 #include "platform/AppError.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/IniFile.h"

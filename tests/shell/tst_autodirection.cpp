@@ -1,3 +1,5 @@
+// Translate choosing the direction from the text, in the window, against the local server.
+
 #include "platform/Application.h"
 #include "settings/Params.h"
 #include "shell/frm_Main.h"

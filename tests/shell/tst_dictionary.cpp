@@ -1,3 +1,6 @@
+// Dictionary entries for short texts: the request with the setting on and off, the entry shown after the translation,
+// what copies take.
+
 #include "lang/SMLLangRes.h"
 #include "platform/Wording.h"
 #include "settings/Params.h"

@@ -1,3 +1,5 @@
+// Open, Save, Print and links through the window's buttons, with the dialogs, printer and shell recorded.
+
 #include "panes/RichStyle.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"

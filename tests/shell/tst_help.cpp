@@ -1,3 +1,5 @@
+// The Help button's menu, its links, the promotional label and the About box.
+
 #include "platform/Application.h"
 #include "platform/Components.h"
 #include "platform/ErrorDisplay.h"

@@ -1,3 +1,5 @@
+// The main window from the keyboard: shortcuts, the hints that name them, typing and the focus frame.
+
 #include "lang/SMLFormLangRes.h"
 #include "platform/Components.h"
 #include "platform/Controls.h"

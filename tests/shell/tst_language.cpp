@@ -1,3 +1,5 @@
+// The interface languages: the files that ship, switching every window between them, the English template.
+//
 // The interface languages: the files that ship, switching the windows between
 // English and Vietnamese and back, the desktop's locale, and texts that fit.
 #include "lang/SMLLangRes.h"

@@ -1,3 +1,5 @@
+// Captions, the link and dictionary entries stay legible on any palette; contrast as WCAG measures it.
+
 #include "panes/RichStyle.h"
 #include "platform/Colours.h"
 #include "shell/DictionaryView.h"

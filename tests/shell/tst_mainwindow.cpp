@@ -1,3 +1,5 @@
+// The main window's controls, direction, panes' buttons and menus, pasting and the automatic paste.
+
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/Application.h"
@@ -539,7 +541,9 @@ void TestMainWindow::contextMenuActsOnItsPane()
     QCOMPARE(window.GetPaneText(1), QStringLiteral("again"));
     chooseFromMenu(1, "Paste1");
     QCOMPARE(window.GetPaneText(1), QStringLiteral("pasted"));
-    QCOMPARE(window.LastResultText(), QStringLiteral("pasted"));
+    // What is pasted into the result pane is the window's last result.
+    QVERIFY(!m_main->pastesOnComingBack(QStringLiteral("pasted")));
+    window.SetPaneText(0, QStringLiteral("pasted"));
 
     // Cut of an empty pane puts empty text on the clipboard.
     chooseFromMenu(0, "Clear1");
@@ -626,7 +630,6 @@ void TestMainWindow::paste()
     clipboard->clear();
     m_main->click("btnPaste2"); // an empty clipboard changes nothing in the result pane
     QCOMPARE(window.GetPaneText(1), QStringLiteral("result"));
-    QCOMPARE(window.LastResultText(), QString());
     m_main->click("btnPaste"); // but empties the source pane
     QCOMPARE(window.GetPaneText(0), QString());
 
@@ -635,16 +638,10 @@ void TestMainWindow::paste()
     QCOMPARE(window.GetPaneText(0), QStringLiteral("line one\r\nline two"));
     m_main->click("btnPaste2");
     QCOMPARE(window.GetPaneText(1), QStringLiteral("line one\r\nline two"));
-    QCOMPARE(window.LastResultText(), QStringLiteral("line one\nline two\n"));
-}
-
-// The user coming back from another program: the application becomes active
-// again, and its window with it.
-static void comeBack(TfrmMain &window)
-{
-    QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&window, &activate);
+    // The clipboard's text, as it was, is the last result now: coming back
+    // does not paste it; the result pane's text before it never was one.
+    QVERIFY(!m_main->pastesOnComingBack(QStringLiteral("line one\nline two\n")));
+    QVERIFY(m_main->pastesOnComingBack(QStringLiteral("result")));
 }
 
 void TestMainWindow::automaticPaste()
@@ -666,20 +663,20 @@ void TestMainWindow::automaticPaste()
     // The program becoming the active application.
     window.SetPaneText(0, "");
     clipboard->setText("switched back");
-    comeBack(window);
+    m_main->comeBack();
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("switched back"));
 
     // Neither an empty clipboard nor the last result is pasted back.
     window.SetPaneText(0, "kept");
     clipboard->clear();
-    comeBack(window);
+    m_main->comeBack();
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 
     clipboard->setText("last result");
     m_main->click("btnPaste2");
-    QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
-    comeBack(window);
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("last result"));
+    m_main->comeBack();
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
     m_main->click("btnPaste"); // the explicit paste still pastes
@@ -688,7 +685,7 @@ void TestMainWindow::automaticPaste()
     // With AutoPaste off, activation does nothing.
     Settings.AutoPaste = false;
     clipboard->setText("ignored");
-    comeBack(window);
+    m_main->comeBack();
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("last result"));
 }
@@ -709,7 +706,7 @@ void TestMainWindow::automaticPasteAfterAResult()
     // A paste into the result pane makes its text the last result.
     board->setText("last result");
     m_main->click("btnPaste2");
-    QCOMPARE(window.LastResultText(), QStringLiteral("last result"));
+    QCOMPARE(window.GetPaneText(1), QStringLiteral("last result"));
     window.SetPaneText(0, "kept");
 
     if (clipboard == "empty") {
@@ -721,7 +718,7 @@ void TestMainWindow::automaticPasteAfterAResult()
         data->setImageData(picture);
         board->setMimeData(data);
     }
-    comeBack(window);
+    m_main->comeBack();
     QTest::qWait(30);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("kept"));
 }
@@ -796,17 +793,17 @@ void TestMainWindow::fileOpenedAtStartSurvivesActivation()
     QVERIFY(writeBytes(m_main->path("opened.txt"), "from the file"));
     clipboard->setText("from the clipboard");
 
-    QVERIFY_THROWS_EXCEPTION(std::exception, window.OpenIntoSource(m_main->path("missing.txt")));
-    comeBack(window);
+    QVERIFY_THROWS_EXCEPTION(std::exception, window.OpenIntoSource(QFile::encodeName(m_main->path("missing.txt"))));
+    m_main->comeBack();
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 
     window.SetPaneText(0, QString());
-    window.OpenIntoSource(m_main->path("opened.txt"));
-    comeBack(window);
+    window.OpenIntoSource(QFile::encodeName(m_main->path("opened.txt")));
+    m_main->comeBack();
     QTest::qWait(20);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("from the file"));
 
-    comeBack(window);
+    m_main->comeBack();
     QTRY_COMPARE(window.GetPaneText(0), QStringLiteral("from the clipboard"));
 }
 

@@ -1,3 +1,5 @@
+// The resizable window, its place kept for the next start, and the panes' font size keys.
+
 #include "panes/RichStyle.h"
 #include "platform/Application.h"
 #include "platform/Components.h"

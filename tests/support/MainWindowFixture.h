@@ -13,8 +13,12 @@
 
 #include <QAbstractButton>
 #include <QByteArray>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QList>
 #include <QPair>
@@ -168,6 +172,40 @@ public:
     }
     // No translation under way: Translate usable and no animation.
     bool idle() const { return !window().translating() && translateButton()->isEnabled() && !loadingImage()->movie(); }
+
+    // The user coming back from another program: the application becomes
+    // active again, and its window with it.
+    void comeBack() const
+    {
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window(), &activate);
+    }
+    // Whether coming back to the window with `text` on the clipboard and
+    // automatic paste on puts it into the source pane. The window pastes any
+    // text but its own last result (the translation it copied, a text pasted
+    // into the result pane), so this tells whether `text` is that result.
+    // Leaves `text` on the clipboard and the source pane changed; the setting
+    // is put back.
+    bool pastesOnComingBack(const QString &text) const
+    {
+        if (!QTest::qWaitFor([this] { return window().isActiveWindow(); }))
+            qFatal("the main window does not become active");
+        const bool autoPaste = std::exchange(Settings.AutoPaste, true);
+        const QString untouched = QStringLiteral("(not pasted)");
+        window().SetPaneText(0, untouched);
+        QGuiApplication::clipboard()->setText(text);
+        comeBack();
+        // The activation's work is queued: a call queued after it runs once
+        // it is done.
+        bool done = false;
+        QMetaObject::invokeMethod(
+            &window(), [&done] { done = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&done] { return done; }, 20000))
+            qFatal("the window's events are not handled");
+        Settings.AutoPaste = autoPaste;
+        return window().GetPaneText(0) != untouched;
+    }
 
     QString folder() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }

@@ -1,3 +1,5 @@
+// The local server and proxy the translation tests talk to, checked from a client's side.
+//
 // The local server and proxy the translation tests talk to, checked from a
 // client's side: raw sockets where the exact bytes matter, libcurl (as the
 // program uses it) for everything else.

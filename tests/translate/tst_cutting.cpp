@@ -1,3 +1,5 @@
+// Cutting a long text into the pieces that go out one request each, and joining their translations.
+
 #include "translate/TextCutting.h"
 
 #include <QRandomGenerator>

@@ -1,3 +1,5 @@
+// Texts longer than one request through the whole window: pieces, progress, failures, Esc and memory.
+
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "settings/Params.h"
@@ -209,9 +211,10 @@ void TestLongTexts::arrivesWhole()
         QCOMPARE(sentTexts(), QStringList{text});
     // The joined translation is the result, as for one request.
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
-    QCOMPARE(window.LastResultText(), text);
     QCOMPARE(QApplication::focusWidget(), m_main->result());
     QVERIFY(m_main->idle());
+    // It is the window's last result, which coming back does not paste.
+    QVERIFY(!m_main->pastesOnComingBack(text));
 }
 
 void TestLongTexts::manyRequestsAskFirst_data()
@@ -366,10 +369,11 @@ void TestLongTexts::failingPiece()
     QCOMPARE(shownBoxes, boxes);
     // Nothing goes to the clipboard.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
-    QCOMPARE(window.LastResultText(), QString());
     QCOMPARE(QApplication::focusWidget(), m_main->result());
     QCOMPARE(m_main->errors, QStringList());
     QVERIFY(m_main->idle());
+    // Nor is what the pane shows the window's last result: coming back pastes it.
+    QVERIFY(m_main->pastesOnComingBack(window.GetPaneText(1)));
 }
 
 void TestLongTexts::escStops_data()
@@ -513,7 +517,12 @@ void TestLongTexts::twoMebibyteFile()
         bytes += sentences(700 + i % 300, i).toUtf8() + "\r\n";
     const QString path = m_main->path(QStringLiteral("large.txt"));
     QVERIFY(testsupport::writeBytes(path, bytes));
-    window.OpenIntoSource(path);
+    {
+        testsupport::FileDialogRecorder dialogs;
+        dialogs.answer = path;
+        m_main->click("btnOpen");
+        QCOMPARE(dialogs.shown, QStringList{"open"});
+    }
     const QString source = window.GetPaneText(0);
     QVERIFY2(source.size() > 1'500'000, qPrintable(QString::number(source.size())));
     QTest::qWait(1000); // the source pane lays its new text out

@@ -1,3 +1,5 @@
+// The window's resident memory while it receives the largest replies it accepts, and afterwards.
+
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpClient.h"

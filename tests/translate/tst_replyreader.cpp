@@ -1,3 +1,5 @@
+// The reply reader agrees with Qt's JSON reader, dictionary parts included, in about the memory of the text.
+
 #include "support/DictionaryDump.h"
 #include "support/Memory.h"
 #include "translate/ReplyParser.h"

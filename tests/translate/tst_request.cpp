@@ -1,3 +1,5 @@
+// The pure parts of a translation: the text's encoding, the request, the headers, the reply and the address.
+
 #include "platform/HttpClient.h"
 #include "settings/Params.h"
 #include "support/DictionaryDump.h"
@@ -390,18 +392,20 @@ void TestRequest::pieceInterval()
 
 void TestRequest::headers()
 {
+    // The settings a request starts from, with a header left from before.
     HttpClient http;
-    http.addHeader("X-Stale", "1");
     http.setProxyServer("proxy.lan");
-    ConfigureRequest(http, "https://translate.googleapis.com");
+    HttpSettings settings = http.settings();
+    settings.headers.append(qMakePair(QByteArray("X-Stale"), QByteArray("1")));
+    ConfigureRequest(settings, "https://translate.googleapis.com");
     QList<QByteArray> names;
-    for (const auto &header : http.settings().headers)
+    for (const auto &header : settings.headers)
         names << header.first;
     QCOMPARE(names, QList<QByteArray>({"Connection", "Content-Type", "Content-Length", "Cache-control", "Pragma",
                                        "Host", "Accept", "Accept-Language", "Referer", "User-Agent"}));
-    QCOMPARE(http.settings().headers.at(8).second, QByteArray("https://translate.googleapis.com"));
+    QCOMPARE(settings.headers.at(8).second, QByteArray("https://translate.googleapis.com"));
     QCOMPARE(qstrlen(UserAgent), 115u);
-    QCOMPARE(http.settings().proxyServer, QStringLiteral("proxy.lan")); // the proxy is not a request setting
+    QCOMPARE(settings.proxyServer, QStringLiteral("proxy.lan")); // the proxy is not a request setting
 }
 
 void TestRequest::parse_data()

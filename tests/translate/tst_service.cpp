@@ -1,3 +1,5 @@
+// A service that refuses clients and blocks quick senders: client fallback, spacing, going on after a stop.
+
 #include "platform/Application.h"
 #include "platform/HttpModule.h"
 #include "settings/Params.h"
@@ -250,8 +252,9 @@ void TestService::everyClientRefused()
     QCOMPARE(window.GetPaneText(1), shown);
     QCOMPARE(boxTexts(), boxes);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PRECIOUS clipboard"));
-    QCOMPARE(window.LastResultText(), QString());
     QVERIFY(m_main->idle());
+    // What the pane shows is not the window's last result: coming back pastes it.
+    QVERIFY(m_main->pastesOnComingBack(shown));
 }
 
 void TestService::otherFailuresDoNotSwitch_data()
@@ -664,7 +667,9 @@ void TestService::piecesShownAsTheyArrive()
     m_main->result()->setTextCursor(selection);
     m_main->result()->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), pieces[0]);
-    QCOMPARE(window.LastResultText(), QString());
+    // A piece copied by hand is no result of the window's: coming back
+    // pastes it.
+    QVERIFY(m_main->pastesOnComingBack(pieces[0]));
     // The second piece's arrival changed the pane from the end of the first.
     QVERIFY2(shownSoFar.size() >= 2, qPrintable(QString::number(shownSoFar.size())));
     QVERIFY2(shownSoFar.last() >= pieces[0].size(), qPrintable(QString::number(shownSoFar.last())));
@@ -673,8 +678,8 @@ void TestService::piecesShownAsTheyArrive()
     QVERIFY(m_main->settled());
     disconnect(m_main->result()->document(), nullptr, this, nullptr);
     QCOMPARE(window.GetPaneText(1), text);
-    QCOMPARE(window.LastResultText(), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    QVERIFY(!m_main->pastesOnComingBack(text));
 }
 
 void TestService::goesOnWhereItStopped_data()
@@ -723,7 +728,6 @@ void TestService::goesOnWhereItStopped()
     QVERIFY(m_main->settled());
     QCOMPARE(textsSent(), pieces.mid(2));
     QCOMPARE(window.GetPaneText(1), text);
-    QCOMPARE(window.LastResultText(), text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     QVERIFY(m_main->idle());
 
@@ -732,6 +736,8 @@ void TestService::goesOnWhereItStopped()
     pressTranslate();
     QVERIFY(m_main->settled());
     QCOMPARE(textsSent(), pieces);
+    // The translation is the window's last result: coming back does not paste it.
+    QVERIFY(!m_main->pastesOnComingBack(text));
 }
 
 void TestService::anyChangeStartsAfresh_data()

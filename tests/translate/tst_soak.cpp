@@ -1,3 +1,5 @@
+// Two hundred translations against a server misbehaving at random: each ends, and memory does not grow.
+
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "settings/Params.h"

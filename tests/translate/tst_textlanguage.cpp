@@ -1,5 +1,7 @@
-#include "platform/VietnameseSyllables.h"
+// Choosing the direction from the text, and the shapes of Vietnamese syllables it relies on.
+
 #include "translate/TextLanguage.h"
+#include "vietnamese/VietnameseSyllables.h"
 
 #include <QtTest>
 

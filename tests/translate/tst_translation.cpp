@@ -1,6 +1,10 @@
+// Translations through the whole window as the user drives it, against the local server.
+
+#include "platform/AnimatedImage.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpModule.h"
+#include "platform/Seam.h"
 #include "settings/Params.h"
 #include "shell/frm_Main.h"
 #include "shell/untCommon.h"
@@ -197,13 +201,13 @@ void TestTranslation::autoCopy()
     m_main->translate("the cat");
     QVERIFY(m_main->settled());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("con mèo"));
-    QCOMPARE(window.LastResultText(), QStringLiteral("con mèo"));
 
     // Coming back to the window does not paste the translation back.
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&window, &activate);
     QTest::qWait(30);
     QCOMPARE(window.GetPaneText(0), QStringLiteral("the cat"));
+    QVERIFY(!m_main->pastesOnComingBack(QStringLiteral("con mèo")));
 }
 
 void TestTranslation::autoCopyOnlyTranslations_data()
@@ -232,7 +236,11 @@ void TestTranslation::autoCopyOnlyTranslations()
     m_main->translate(longText ? QString(2500, u'w') : QStringLiteral("the dog"));
     QVERIFY(m_main->settled());
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    QCOMPARE(window.LastResultText(), clipboard == "PRECIOUS clipboard" ? QString() : clipboard);
+    // The translation copied is the last result, which coming back does not
+    // paste; a failure's message is none.
+    const bool copied = clipboard != "PRECIOUS clipboard";
+    const QString shown = window.GetPaneText(1);
+    QCOMPARE(m_main->pastesOnComingBack(copied ? clipboard : shown), !copied);
 }
 
 void TestTranslation::outcomes_data()
@@ -394,9 +402,10 @@ void TestTranslation::missingResourceModule()
 {
     TfrmMain &window = m_main->start();
     window.SetPaneText(1, "before");
-    SetResourceModulePath(m_main->path("MorvaneSys.DLL"));
-    m_main->translate("hello");
-    SetResourceModulePath(QString());
+    {
+        ScopedSeam noModule(&AnimatedImage::setModulePath, m_main->path("MorvaneSys.DLL"));
+        m_main->translate("hello");
+    }
     QCOMPARE(m_main->errors, QStringList{"Resource LOADING not found"});
     QVERIFY(!window.translating());
     QVERIFY(m_main->translateButton()->isEnabled());

@@ -1,3 +1,5 @@
+// The translation run on its worker: outcomes handed over in order, one run at a time, stop and spacing.
+
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageBoxes.h"
@@ -131,8 +133,8 @@ class TestTranslationRun : public QObject
     {
         return [this, texts] {
             ++m_prepared;
-            ConfigureRequest(*m_http, m_server->baseUrl());
             TranslationWork work{m_server->baseUrl(), m_http->settings(), {}, {}, 0};
+            ConfigureRequest(work.settings, m_server->baseUrl());
             for (const QString &text : texts)
                 work.pieces.append(TranslationPiece{text, QStringLiteral("en"), QStringLiteral("vi")});
             return work;

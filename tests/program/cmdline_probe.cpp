@@ -1,3 +1,5 @@
+// Reports to tst_commandline what the started program shows: its message boxes and the source pane.
+//
 // Loaded into the program (LD_PRELOAD) by tst_commandline. It reports, one line
 // each on standard error starting with "cmdline-probe:", every message box the
 // program shows (and closes it, as a user would with OK), and once the main

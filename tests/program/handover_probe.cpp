@@ -1,3 +1,5 @@
+// Reports to tst_handover what the running window shows and does.
+//
 // Loaded into the program (LD_PRELOAD) by tst_handover. It reports, one line
 // each on standard error starting with "handover-probe:", what a user would
 // see of the window: "ready" once the main window is up, the source and the

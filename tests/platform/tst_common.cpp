@@ -1,3 +1,6 @@
+// Message boxes from any thread, the resource module and its animated pictures in a label.
+
+#include "platform/AnimatedImage.h"
 #include "platform/AppError.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
@@ -665,13 +668,13 @@ private slots:
         QLabel showing;
         LoadResGif(&showing, QStringLiteral("Loading"));
         QMovie *before = showing.movie();
-        QCOMPARE(errorOf([&] { LoadResGifFrom(module, &showing, name); }), error);
+        QCOMPARE(errorOf([&] { AnimatedImage::showFromModule(module, &showing, name); }), error);
         QCOMPARE(showing.movie(), before);
         QCOMPARE(before->state(), QMovie::Running);
 
         QLabel text(QStringLiteral("idle"));
         text.setAlignment(Qt::AlignRight);
-        QCOMPARE(errorOf([&] { LoadResGifFrom(module, &text, name); }), error);
+        QCOMPARE(errorOf([&] { AnimatedImage::showFromModule(module, &text, name); }), error);
         QVERIFY(!text.movie());
         QCOMPARE(text.text(), QStringLiteral("idle"));
         QCOMPARE(text.alignment(), Qt::Alignment(Qt::AlignRight));
@@ -704,7 +707,7 @@ private slots:
         QLabel image(QStringLiteral("idle"));
         QString error;
         try {
-            ShowGifData(&image, bytes);
+            AnimatedImage::show(&image, bytes);
         } catch (const AppError &e) {
             error = e.text();
         }

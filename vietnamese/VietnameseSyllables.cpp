@@ -1,4 +1,4 @@
-#include "platform/VietnameseSyllables.h"
+#include "vietnamese/VietnameseSyllables.h"
 
 #include <QString>
 

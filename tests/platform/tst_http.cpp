@@ -1,3 +1,5 @@
+// The HTTP client and its connection module: the request on the wire and every failure of the transport.
+
 #include "modules/http/HostHeader.h"
 #include "modules/http/HttpOutcome.h"
 #include "platform/AppError.h"
@@ -46,20 +48,29 @@ class TestHttp : public QObject
 {
     Q_OBJECT
 
+    // What a translation request to `base` starts from: the client's
+    // settings with the service's headers, as the translation prepares them.
+    static HttpSettings prepared(const HttpClient &http, const QString &base)
+    {
+        HttpSettings settings = http.settings();
+        ConfigureRequest(settings, base);
+        return settings;
+    }
+
     // Sends the translation request for a text and returns the reply body;
     // a failure comes back as its text in `failure`.
     static QByteArray translate(HttpClient &http, const QString &base, const QString &text, QString *failure = nullptr,
                                 bool english = true)
     {
-        ConfigureRequest(http, base);
+        const HttpSettings settings = prepared(http, base);
         const TranslationRequest request =
             BuildTranslationRequest(base, text, english ? "en" : "vi", english ? "vi" : "en");
         QByteArray out;
         try {
             if (request.post)
-                http.connection()->post(http.settings(), request.url, request.body, out);
+                http.connection()->post(settings, request.url, request.body, out);
             else
-                http.connection()->get(http.settings(), request.url, out);
+                http.connection()->get(settings, request.url, out);
             if (failure)
                 failure->clear();
         } catch (const AppError &e) {
@@ -552,7 +563,6 @@ void TestHttp::slowReaderIsNotAStall()
     server.setReadRate(readRate << 20);
     server.enqueue(TestServer::Reply::text("[[[\"đã nhận\"]]]"));
     HttpClient http;
-    ConfigureRequest(http, server.baseUrl());
     http.setTimeouts(2000, 1000);
     const QByteArray body = "client=gtx&dt=t&q=" + QByteArray(4 << 20, 'a') + "&sl=en&tl=vi";
     QByteArray out;
@@ -560,7 +570,8 @@ void TestHttp::slowReaderIsNotAStall()
     QElapsedTimer timer;
     timer.start();
     try {
-        http.connection()->post(http.settings(), server.url("/translate_a/single").toLatin1(), body, out);
+        http.connection()->post(prepared(http, server.baseUrl()), server.url("/translate_a/single").toLatin1(), body,
+                                out);
     } catch (const AppError &e) {
         seen = e.text();
     }
@@ -630,9 +641,8 @@ void TestHttp::abortEndsAStalledRequest()
     TestServer server;
     server.setDefaultReply(TestServer::Reply::withBehaviour(TestServer::Reply::Stall));
     HttpClient http;
-    ConfigureRequest(http, server.baseUrl());
     std::shared_ptr<HttpConnection> connection = http.connection();
-    const HttpSettings settings = http.settings();
+    const HttpSettings settings = prepared(http, server.baseUrl());
     QString failure;
     std::thread worker([&] {
         QByteArray out;
@@ -659,9 +669,8 @@ void TestHttp::stopFlagEndsThatRequestOnly()
     server.enqueue(TestServer::Reply::withBehaviour(TestServer::Reply::Stall));
     server.setDefaultReply(TestServer::Reply::text("[[[\"sau\"]]]"));
     HttpClient http;
-    ConfigureRequest(http, server.baseUrl());
     std::shared_ptr<HttpConnection> connection = http.connection();
-    const HttpSettings settings = http.settings();
+    const HttpSettings settings = prepared(http, server.baseUrl());
     const QByteArray url = server.url("/translate_a/single?q=x").toLatin1();
     std::atomic<bool> stop{false};
     QString failure;
@@ -723,10 +732,9 @@ void TestHttp::slowNameLookup()
     QFETCH(bool, abort);
     QFETCH(QString, failure);
     HttpClient http;
-    ConfigureRequest(http, "http://slow-lookup.test/");
     http.setTimeouts(abort ? 20000 : 300, 30000);
     std::shared_ptr<HttpConnection> connection = http.connection();
-    const HttpSettings settings = http.settings();
+    const HttpSettings settings = prepared(http, "http://slow-lookup.test/");
     QString seen;
     QElapsedTimer timer;
     timer.start();

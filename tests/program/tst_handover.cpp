@@ -1,3 +1,5 @@
+// One window per user: later starts hand their files and texts to the running window, and nothing else gets in.
+//
 // One window per user, as a user meets it: the built program started as child
 // processes on a display of the test's own (Xvfb), against the local test
 // server. A first start is the window; a later start hands its files, or the

@@ -1,8 +1,11 @@
+// The program started with a command line: help and errors without a display, files opened into the window.
+//
 // The program's command line, run as a user would: the built program started
 // as a child process. --help, --version and bad arguments must answer without
 // a display; files named on the command line must land in the source pane the
-// way the Open button puts them there (tests/install/cmdline_probe.cpp reports
-// what the window shows).
+// way the Open button puts them there (tests/program/cmdline_probe.cpp reports
+// what the window shows). How the arguments are read is tested in-process
+// (tests/shell/tst_arguments.cpp).
 
 #include <QDir>
 #include <QFile>
@@ -148,10 +151,7 @@ void TestCommandLine::information_data()
         "  " + settings,
     };
     QTest::newRow("--help") << QStringList{"--help"} << help;
-    QTest::newRow("-h") << QStringList{"-h"} << help;
-    QTest::newRow("--help after a file") << QStringList{"a.txt", "--help"} << help;
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{"Lexorvia 4.0.0"};
-    QTest::newRow("the first option decides") << QStringList{"--version", "--bogus"} << QStringList{"Lexorvia 4.0.0"};
 }
 
 void TestCommandLine::information()
@@ -180,17 +180,9 @@ void TestCommandLine::badArguments_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unknown long option") << QStringList{"--bogus"} << "lexorvia: unknown option '--bogus'";
-    QTest::newRow("unknown short option") << QStringList{"-x"} << "lexorvia: unknown option '-x'";
-    QTest::newRow("toolkit option") << QStringList{"-platform", "offscreen"} << "lexorvia: unknown option '-platform'";
-    QTest::newRow("after a file") << QStringList{"a.txt", "--verison"} << "lexorvia: unknown option '--verison'";
-    QTest::newRow("a lone dash") << QStringList{"-"} << "lexorvia: unknown option '-'";
-    QTest::newRow("an empty name") << QStringList{""} << "lexorvia: an empty file name";
+    // What else is an error, and its message: tests/shell/tst_arguments.cpp.
     QTest::newRow("a translation with a file")
         << QStringList{"--translate-clipboard", "a.txt"} << "lexorvia: --translate-clipboard takes no other argument";
-    QTest::newRow("a file with a translation")
-        << QStringList{"a.txt", "--translate-selection"} << "lexorvia: --translate-selection takes no other argument";
-    QTest::newRow("two translations") << QStringList{"--translate-selection", "--translate-clipboard"}
-                                      << "lexorvia: --translate-selection takes no other argument";
 }
 
 void TestCommandLine::badArguments()

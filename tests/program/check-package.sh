@@ -1,4 +1,6 @@
 #!/bin/bash
+# The Debian package builds and lintian finds no error in it.
+#
 # Builds the Debian package from the build tree (cpack, into a temporary folder)
 # and checks it the way Debian does: lintian must report no error and no
 # warning. Also checks what lintian cannot know: the version, that the manual

@@ -1,4 +1,6 @@
 #!/bin/bash
+# The installed program: every file where a desktop looks for it, and a start by a user who cannot write there.
+#
 # Installs the build tree into a temporary prefix, checks that every file went
 # where a Linux desktop looks for it, and starts the installed program the way a
 # user would: through bin/lexorvia, offscreen, as someone who cannot write to

@@ -1,3 +1,5 @@
+// lexorvia --check-service run as a process against the local server: its lines and its exit code.
+//
 // lexorvia --check-service, run as a user runs it: no display, the settings
 // file beside the program naming the service (here the local test server)
 // and the client values to try.

@@ -1,3 +1,5 @@
+// Presses Translate once in the installed program and reports what it shows, for check-install.sh.
+//
 // Loaded into the installed program (LD_PRELOAD) by check-install.sh. Once the
 // main window is up it reports the folder the program believes it runs from,
 // types a word into the upper pane and presses Translate, then reports whether
