@@ -1,5 +1,4 @@
-// Dictionary entries for short texts: the request with the setting on and off, the entry shown after the translation,
-// what copies take.
+// Dictionary entries for short texts: the request on and off, the entry after the translation, what copies take.
 
 #include "lang/SMLLangRes.h"
 #include "platform/Wording.h"
