@@ -1,5 +1,6 @@
 #include "shell/DictionaryView.h"
 
+#include "panes/FrameMarks.h"
 #include "panes/Panes.h"
 #include "panes/RichStyle.h"
 #include "platform/Colours.h"
