@@ -24,6 +24,8 @@
     X(SaveHtmlFilter, "HTML Files(*.html *.htm)")                                                                      \
     X(MoreFailures, "and %1 more")                                                                                     \
     X(NotInteger, "'%1' is not a valid integer value")                                                                 \
-    X(NotPort, "'%1' is not a valid port number (1 to 65535)")
+    X(NotPort, "'%1' is not a valid port number (1 to 65535)")                                                         \
+    X(Speak, "Speak")                                                                                                  \
+    X(StopSpeaking, "Stop Speaking")
 
 LEXORVIA_WORDINGS(ShellText, LEXORVIA_SHELL_TEXTS)
