@@ -281,6 +281,7 @@ void TestSpeech::stops()
 
     TfrmMain &window = startActive(0);
     window.SetPaneText(tag, QStringLiteral("One. Two. Three."));
+    window.SetPaneText(1 - tag, QStringLiteral("Other."));
     m_recorder->hold = true;
     speak(tag, true);
     QVERIFY(window.speaking());
