@@ -7,11 +7,13 @@
 //   loaded at the first Speak; Qt TextToSpeech would add a Qt module and its
 //   plugin, and speech-dispatcher a daemon that is started on first use.
 // - Latency to the first sound: espeak-ng, called directly, gives the first
-//   samples of a short sentence within a few milliseconds of being asked
-//   (its data, some 25 ms, and a voice, up to 40 ms, are read once, at the
-//   first Speak); speech-dispatcher adds a socket round trip per message,
-//   the start of its daemon at the first one, and its own output module,
-//   which is espeak-ng again on most desktops.
+//   samples of a short sentence within half a millisecond of being asked,
+//   and all of "Hello, how are you today?" (1.7 s of speech) in 3 to 12 ms;
+//   the first Speak also loads this module, the library, its data and the
+//   voice, 60 to 85 ms on the speaking worker (tst_speechengine prints these
+//   figures; measured on a busy 2-core machine). speech-dispatcher adds a
+//   socket round trip per message, the start of its daemon at the first one,
+//   and its own output module, which is espeak-ng again on most desktops.
 // - Vietnamese: the voice that speaks the six tones on a Debian desktop is
 //   espeak-ng's `vi` either way; speech-dispatcher would pick it only when
 //   its configuration maps the language to it, and the text would reach it

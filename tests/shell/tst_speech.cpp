@@ -2,6 +2,7 @@
 #include "platform/Seam.h"
 #include "platform/Speech.h"
 #include "support/MainWindowFixture.h"
+#include "support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -175,6 +176,7 @@ private slots:
     void speaksPaneInItsLanguage();
     void stops_data();
     void stops();
+    void escStopsSpeakingBeforeTranslation();
     void missing_data();
     void missing();
     void longTextSentenceBySentence();
@@ -203,6 +205,7 @@ void TestSpeech::nothingLoadedBeforeFirstSpeak()
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->window().speaking(), 30000);
     QVERIFY(mapped(module));
     QVERIFY(m_main->errors.size() <= 1);
+    qInfo("the first Speak here: %s", m_main->errors.isEmpty() ? "spoken" : qPrintable(m_main->errors.first()));
 }
 
 void TestSpeech::speaksPaneInItsLanguage_data()
@@ -319,6 +322,32 @@ void TestSpeech::stops()
     QCOMPARE(m_recorder->taken(), QStringList({begin, "speak One.", "speak Two.", "speak Three.", "end played"}));
     QCOMPARE(m_recorder->engines, 1);
     QCOMPARE(m_main->errors, QStringList());
+}
+
+void TestSpeech::escStopsSpeakingBeforeTranslation()
+{
+    // Esc while a translation waits for its answer and a pane is spoken: the
+    // first stops the speaking and leaves the translation; the next one stops
+    // that.
+    TestServer server;
+    server.setDefaultReply(TestServer::Reply::withBehaviour(TestServer::Reply::Stall));
+    m_main->serviceUrl = server.baseUrl();
+    TfrmMain &window = startActive(0);
+    window.SetPaneText(1, QStringLiteral("Hello."));
+    m_recorder->hold = true;
+    speak(1, true);
+    QTRY_COMPARE(m_recorder->taken().size(), 2);
+    m_main->translate(QStringLiteral("Text"));
+    QVERIFY(server.waitForRequests(1, 20000));
+    QVERIFY(window.translating());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!window.speaking());
+    QTRY_VERIFY(ended());
+    QVERIFY(window.translating());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QVERIFY(m_main->settled());
 }
 
 void TestSpeech::missing_data()
