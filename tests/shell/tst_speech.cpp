@@ -320,7 +320,10 @@ void TestSpeech::stops()
     speak(tag, true);
     QTRY_VERIFY(ended());
     QCOMPARE(m_recorder->taken(), QStringList({begin, "speak One.", "speak Two.", "speak Three.", "end played"}));
-    QCOMPARE(m_recorder->engines, 1);
+    {
+        std::lock_guard<std::mutex> guard(m_recorder->lock);
+        QCOMPARE(m_recorder->engines, 1);
+    }
     QCOMPARE(m_main->errors, QStringList());
 }
 
