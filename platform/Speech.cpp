@@ -4,9 +4,11 @@
 #include "platform/AppError.h"
 #include "platform/Modules.h"
 #include "platform/PlatformTexts.h"
+#include "platform/RaceAnnotations.h"
 #include "platform/Seam.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -116,6 +118,24 @@ QString missingMessage(SpeechEngine::Missing missing, const QString &languageNam
 
 } // namespace Speech
 
+namespace {
+
+// An attempt ended, posted from the worker to the speaker's thread.
+class Ended : public QEvent
+{
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    Ended(int attempt, QString message) : QEvent(type()), id(attempt), failure(std::move(message)) {}
+    const int id;
+    const QString failure;
+};
+
+} // namespace
+
 Speaker::Speaker(QObject *parent) : QObject(parent) {}
 
 Speaker::~Speaker()
@@ -203,23 +223,31 @@ void Speaker::run(const Attempt &attempt)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    report(attempt.id, failure);
+    report(attempt.id, std::move(failure));
 }
 
-void Speaker::report(int id, const QString &failure)
+void Speaker::report(int id, QString failure)
 {
-    // The window's thread takes it from its event loop; an attempt the
-    // window stopped or replaced meanwhile is over already there.
-    QMetaObject::invokeMethod(
-        this,
-        [this, id, failure] {
-            if (id != m_attempt || !m_speaking)
-                return;
-            m_speaking = false;
-            m_stop.reset();
-            if (!failure.isEmpty())
-                emit failed(failure);
-            emit finished();
-        },
-        Qt::QueuedConnection);
+    auto *event = new Ended(id, std::move(failure));
+    RaceAnnotations::released(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+bool Speaker::event(QEvent *event)
+{
+    // What the worker wrote into the event before posting it (the race
+    // checker cannot follow Qt's queue; for any other event this is nothing).
+    RaceAnnotations::acquired(event);
+    if (event->type() != Ended::type())
+        return QObject::event(event);
+    const auto *ended = static_cast<const Ended *>(event);
+    // An attempt the window stopped or replaced meanwhile is over already.
+    if (ended->id != m_attempt || !m_speaking)
+        return true;
+    m_speaking = false;
+    m_stop.reset();
+    if (!ended->failure.isEmpty())
+        emit failed(ended->failure);
+    emit finished();
+    return true;
 }

@@ -90,8 +90,10 @@ private:
     };
     void work();
     void run(const Attempt &attempt);
-    // Tells the window's thread, for the attempt `id`.
-    void report(int id, const QString &failure);
+    // Tells the window's thread that the attempt `id` ended, with its
+    // failure's message (empty: none); event() takes it there.
+    void report(int id, QString failure);
+    bool event(QEvent *event) override;
 
     std::thread m_worker;
     std::mutex m_lock;

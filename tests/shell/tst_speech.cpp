@@ -34,10 +34,14 @@ struct Recorder
     // speak() waits until the attempt is stopped.
     bool hold = false;
 
+    // A copy that shares no data with the worker's list.
     QStringList taken()
     {
         std::lock_guard<std::mutex> guard(lock);
-        return calls;
+        QStringList copy;
+        for (const QString &call : calls)
+            copy << QString(call.constData(), call.size());
+        return copy;
     }
     void add(const QString &call)
     {
