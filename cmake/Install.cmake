@@ -6,6 +6,7 @@
 #   lib/lexorvia/lexorvia-http.so  the connection module, loaded from there at
 #                                  the first translation
 #   lib/lexorvia/lexorvia-print.so the print module, loaded at the first print
+#   lib/lexorvia/lexorvia-speech.so the speech module, loaded at the first Speak
 #   lib/lexorvia/installed-copy    marks the copy as installed: its settings
 #                                  go to the per-user folder, whoever runs it
 #   bin/lexorvia                   a relative symbolic link to the program; the
@@ -31,7 +32,7 @@ include(GNUInstallDirs)
 set(LEXORVIA_INSTALL_PRIVATEDIR lib/lexorvia)
 set(LEXORVIA_APP_ID example.lexorvia.Lexorvia)
 
-install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print
+install(TARGETS lexorvia MorvaneSys lexorvia_http lexorvia_print lexorvia_speech
   RUNTIME DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR}
   LIBRARY DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
 install(FILES ${LEXORVIA_LANGUAGE_FILES} DESTINATION ${LEXORVIA_INSTALL_PRIVATEDIR})
@@ -133,7 +134,7 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
   set(CPACK_LEXORVIA_DPKG_SHLIBDEPS ${LEXORVIA_DPKG_SHLIBDEPS})
   # Where the build puts them (cpack reads no generator expressions).
   set(CPACK_LEXORVIA_ELF_FILES ${CMAKE_BINARY_DIR}/lexorvia ${CMAKE_BINARY_DIR}/MorvaneSys.DLL
-    ${CMAKE_BINARY_DIR}/lexorvia-http.so ${CMAKE_BINARY_DIR}/lexorvia-print.so)
+    ${CMAKE_BINARY_DIR}/lexorvia-http.so ${CMAKE_BINARY_DIR}/lexorvia-print.so ${CMAKE_BINARY_DIR}/lexorvia-speech.so)
   set(CPACK_LEXORVIA_WORK_DIR ${CMAKE_BINARY_DIR}/deb-shlibdeps)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/DebianDepends.cmake)
 else()
@@ -145,7 +146,10 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 # The Wayland platform plugin: without it Qt falls back to X11 (Xwayland)
 # under a Wayland desktop, where the window cannot take the activation token.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Speaking: espeak-ng's library and its voices, which the speech module loads
+# by name at the first Speak (without them the program works and Speak says
+# what to install).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libespeak-ng1, espeak-ng-data")
 
 # cpack on its own builds the Debian package too.
 set(CPACK_GENERATOR DEB)

@@ -3,7 +3,8 @@
 #include "platform/Wording.h"
 
 // The texts of the platform layer: its boxes' buttons, the file dialogs' own
-// labels, the failures of files, modules and the desktop it reports.
+// labels, the failures of files, modules and the desktop it reports, what
+// speaking lacks.
 #define LEXORVIA_PLATFORM_TEXTS(X)                                                                                     \
     X(Ok, "OK")                                                                                                        \
     X(Cancel, "Cancel")                                                                                                \
@@ -54,6 +55,11 @@
     X(Rename, "&Rename")                                                                                               \
     X(DeleteFile, "&Delete")                                                                                           \
     X(ShowHidden, "Show &hidden files")                                                                                \
-    X(NewFolder, "&New Folder")
+    X(NewFolder, "&New Folder")                                                                                        \
+    X(SpeechNoEngine, "Speaking needs the espeak-ng speech engine, which is not installed. Install the package "       \
+                      "libespeak-ng1.")                                                                                \
+    X(SpeechNoVoice, "The speech engine has no voice for %1. Install the package espeak-ng-data.")                     \
+    X(SpeechNoAudio, "There is no audio device to speak on. Connect speakers or headphones, or start the desktop's "   \
+                     "sound service (the package pipewire-pulse or pulseaudio).")
 
 LEXORVIA_WORDINGS(PlatformText, LEXORVIA_PLATFORM_TEXTS)

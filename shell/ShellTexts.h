@@ -48,6 +48,8 @@
     X(PosPrefix, "Prefix")                                                                                             \
     X(PosSuffix, "Suffix")                                                                                             \
     X(PosParticle, "Particle")                                                                                         \
-    X(PosAuxiliaryVerb, "Auxiliary verb")
+    X(PosAuxiliaryVerb, "Auxiliary verb")                                                                              \
+    X(Speak, "Speak")                                                                                                  \
+    X(StopSpeaking, "Stop Speaking")
 
 LEXORVIA_WORDINGS(ShellText, LEXORVIA_SHELL_TEXTS)

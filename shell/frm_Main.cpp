@@ -19,6 +19,7 @@
 #include "platform/PlatformTexts.h"
 #include "platform/Printing.h"
 #include "platform/Shell.h"
+#include "platform/Speech.h"
 #include "settings/HelpLinks.h"
 #include "settings/InterfaceLanguage.h"
 #include "settings/Params.h"
@@ -209,7 +210,8 @@ void TfrmMain::createPanes()
     E1->setTag(0);
     E1->setTabChangesFocus(true);
     E1->setAccessibleName(QStringLiteral("Text to translate"));
-    E1->setAccessibleDescription(QStringLiteral("Type or paste the text here; Ctrl+Return translates it"));
+    E1->setAccessibleDescription(
+        QStringLiteral("Type or paste the text here; Ctrl+Return translates it, Ctrl+Shift+Space speaks it"));
 
     labTo = captionLabel(this, "labTo", QStringLiteral("Translate into :"), 9, 231);
     labToLang = captionLabel(this, "labToLang", QStringLiteral("Vietnamese"), 0, 231);
@@ -226,7 +228,7 @@ void TfrmMain::createPanes()
     E2->setTag(1);
     E2->setTabChangesFocus(true);
     E2->setAccessibleName(QStringLiteral("Translation"));
-    E2->setAccessibleDescription(QStringLiteral("The translation of the text, read-only"));
+    E2->setAccessibleDescription(QStringLiteral("The translation of the text, read-only; Ctrl+Shift+Space speaks it"));
 
     // The captions label their panes for a screen reader.
     labFrom->setBuddy(E1);
@@ -364,6 +366,11 @@ void TfrmMain::createMenus()
     menuItem(pmTrans, "Paste1", QIcon(), ShellText::Paste, [=, this] { btnPasteClick(popupPane()); });
     pmTrans->addSeparator()->setObjectName(QStringLiteral("N6"));
     menuItem(pmTrans, "Clear1", QIcon(), ShellText::Clear, [=, this] { btnClearClick(popupPane()); });
+    pmTrans->addSeparator()->setObjectName(QStringLiteral("N7"));
+    m_speakItem = menuItem(pmTrans, "Speak1", QIcon(), ShellText::Speak, [=, this] { speakPane(popupPane()); });
+    // The key shows beside the item; the panes' own shortcuts press it.
+    m_speakItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space));
+    m_speakItem->setShortcutContext(Qt::WidgetShortcut);
 
     pmHelp = new PopupMenu(this);
     pmHelp->setObjectName(QStringLiteral("pmHelp"));
@@ -413,16 +420,28 @@ void TfrmMain::createShortcuts()
         press(button, keys);
         button->setShortcutHint(keys);
     }
+    // Speak in the pane that has the focus.
+    for (QTextEdit *textPane : {static_cast<QTextEdit *>(E1), static_cast<QTextEdit *>(E2)}) {
+        auto *speak = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), textPane);
+        speak->setContext(Qt::WidgetShortcut);
+        connect(speak, &QShortcut::activated, this,
+                ErrorDisplay::guarded([this, textPane] { speakPane(textPane == E1 ? 0 : 1); }));
+    }
     E2->installEventFilter(this); // typing in the result pane goes to the source pane
     E1->installEventFilter(this); // the font size keys
     E1->viewport()->installEventFilter(this);
     E2->viewport()->installEventFilter(this);
-    // Esc stops a translation under way; otherwise it does nothing here, as
-    // before.
+    // Esc stops the speaking, else a translation under way (a second Esc
+    // stops that); otherwise it does nothing here, as before.
     auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stop->setObjectName(QStringLiteral("scStop"));
     stop->setContext(Qt::WindowShortcut);
-    connect(stop, &QShortcut::activated, this, ErrorDisplay::guarded([this] { stopTranslation(); }));
+    connect(stop, &QShortcut::activated, this, ErrorDisplay::guarded([this] {
+                if (speaking())
+                    m_speaker->stop();
+                else
+                    stopTranslation();
+            }));
 }
 
 void TfrmMain::applyTextColours()
@@ -836,7 +855,34 @@ void TfrmMain::Cut1Click()
 void TfrmMain::E1ContextPopup(QTextEdit *textPane, const QPoint &pos)
 {
     pmTrans->setTag(textPane->property("Tag").toInt());
+    m_speakItem->setText(Text(speaking() ? ShellText::StopSpeaking : ShellText::Speak));
     pmTrans->popup(textPane->viewport()->mapToGlobal(pos));
+}
+
+bool TfrmMain::speaking() const
+{
+    return m_speaker && m_speaker->speaking();
+}
+
+void TfrmMain::speakPane(int tag)
+{
+    if (speaking()) {
+        m_speaker->stop();
+        return;
+    }
+    // Mid-translation, the result pane's finished part, as Copy takes it.
+    QString text = SelectedPaneText(pane(tag));
+    if (text.isEmpty())
+        text = tag == 1 && translating() ? finishedResultText() : GetPaneText(tag);
+    // The source pane speaks the direction's source language, the result
+    // pane its target.
+    const bool english = (tag == 0) == (Settings.Direction == 0);
+    if (!m_speaker) {
+        m_speaker = new Speaker(this);
+        connect(m_speaker, &Speaker::failed, this, [](const QString &message) { ErrorDisplay::show(message); });
+    }
+    m_speaker->speak(text, english ? QStringLiteral("en") : QStringLiteral("vi"),
+                     Text(english ? ShellText::English : ShellText::Vietnamese));
 }
 
 bool TfrmMain::translating() const

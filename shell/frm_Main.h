@@ -29,6 +29,7 @@ class QStatusBar;
 class QTextEdit;
 class QTimer;
 class SpeedButton;
+class Speaker;
 class TRVStyle;
 class TRichView;
 class TRichViewEdit;
@@ -78,6 +79,9 @@ public:
     HttpClient &HTTP() { return m_http; }
     // Whether a translation is being started or is under way.
     bool translating() const;
+    // Whether a pane's text is being spoken (Speak, until it is said or
+    // stopped).
+    bool speaking() const;
     TRVStyle *RVStyle1() const { return m_style; }
 
     // The size the window has at first, which is also its size when it is not
@@ -212,6 +216,10 @@ private:
     void btnPasteClick(int tag);
     void Cut1Click();
     void E1ContextPopup(QTextEdit *pane, const QPoint &pos);
+    // Speak (the context menu, Ctrl+Shift+Space): says the pane's selection,
+    // else its text, in the pane's language; while something is being said,
+    // stops it instead.
+    void speakPane(int tag);
 
     QTextEdit *pane(int tag) const;
     // A picture from the desktop's icon theme, or our own when the theme has
@@ -241,6 +249,8 @@ private:
     QStatusBar *Bar = nullptr;
     PopupMenu *pmTrans = nullptr;
     PopupMenu *pmHelp = nullptr;
+    QAction *m_speakItem = nullptr;
+    Speaker *m_speaker = nullptr; // made at the first Speak
     std::unique_ptr<FileDialog> dgOpen;
     std::unique_ptr<FileDialog> dgSave;
     QHash<QByteArray, QIcon> m_glyphs; // the pictures looked up, by our name and the theme's

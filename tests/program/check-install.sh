@@ -54,7 +54,7 @@ if is_elf "$private/MorvaneSys.DLL"; then
 else
   fail "lib/lexorvia/MorvaneSys.DLL is missing or no shared object"
 fi
-for module in lexorvia-http.so lexorvia-print.so; do
+for module in lexorvia-http.so lexorvia-print.so lexorvia-speech.so; do
   if is_elf "$private/$module"; then
     pass "$module beside the program"
   else
@@ -74,7 +74,8 @@ for language in English.ini Vietnamese.ini; do
   fi
 done
 extra=$(find "$private" -mindepth 1 -maxdepth 1 ! -name lexorvia ! -name MorvaneSys.DLL ! -name lexorvia-http.so \
-  ! -name lexorvia-print.so ! -name installed-copy ! -name English.ini ! -name Vietnamese.ini -printf '%f ' 2>/dev/null)
+  ! -name lexorvia-print.so ! -name lexorvia-speech.so ! -name installed-copy ! -name English.ini \
+  ! -name Vietnamese.ini -printf '%f ' 2>/dev/null)
 [[ -z $extra ]] || fail "unexpected files in lib/lexorvia: $extra"
 
 launcher=$prefix/bin/lexorvia
@@ -93,7 +94,8 @@ else
 fi
 
 if command -v readelf >/dev/null; then
-  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL" "$private/lexorvia-http.so" "$private/lexorvia-print.so"; do
+  for elf in "$private/lexorvia" "$private/MorvaneSys.DLL" "$private/lexorvia-http.so" "$private/lexorvia-print.so" \
+    "$private/lexorvia-speech.so"; do
     if readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$(basename "$elf") still searches the build tree for libraries"
     fi

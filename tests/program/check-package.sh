@@ -49,8 +49,12 @@ for needed in libc6 libqt6widgets6 libcurl4 qt6-qpa-plugins ca-certificates; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # Under a Wayland desktop the window is a Wayland one.
-[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] \
-  || fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+# Speaking needs espeak-ng, recommended, never depended on.
+for recommended in qt6-wayland libespeak-ng1 espeak-ng-data; do
+  [[ $(dpkg-deb -f "$deb" Recommends) == *"$recommended"* ]] \
+    || fail "Recommends lacks $recommended: $(dpkg-deb -f "$deb" Recommends)"
+  [[ $depends != *"$recommended"* ]] || fail "Depends names $recommended, which is only recommended: $depends"
+done
 mkdir "$tmp/control"
 dpkg-deb -e "$deb" "$tmp/control"
 scripts=0
@@ -67,7 +71,7 @@ done
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"
 # The program with the modules it loads from its own folder.
-for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so installed-copy; do
+for file in lexorvia MorvaneSys.DLL lexorvia-http.so lexorvia-print.so lexorvia-speech.so installed-copy; do
   [[ -f $tmp/root/usr/lib/lexorvia/$file ]] || fail "the package lacks /usr/lib/lexorvia/$file"
 done
 doc=$tmp/root/usr/share/doc/lexorvia
