@@ -63,6 +63,7 @@ void ReadSettings(const QString &path, TParams &params)
     params.Client = ini.readString(connection, SettingsKey::Client, QString());
     params.PieceInterval = ini.readInteger(connection, SettingsKey::PieceInterval, -1);
     params.Resizable = ini.readBool(general, SettingsKey::Resizable, false);
+    params.KeepHistory = ini.readBool(SettingsSection::History, SettingsKey::Keep, true);
 }
 
 TWindowSettings ReadWindowSettings(const QString &path)

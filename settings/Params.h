@@ -33,6 +33,8 @@ struct TParams
     qint32 PieceInterval = -1;
     // The main window can be resized and maximized.
     bool Resizable = false;
+    // Finished translations are kept in the history.
+    bool KeepHistory = true;
 };
 
 // The panes' font size in points: the size they start with and the range the

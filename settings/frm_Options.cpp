@@ -78,8 +78,10 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
     chkResizable =
         control<CheckBox>(tsGeneral, "chkResizable", QStringLiteral("Let the window be resized"), {10, 81, 407, 17});
+    chkHistory = control<CheckBox>(tsGeneral, "chkHistory", QStringLiteral("Keep a history of translations"),
+                                   {10, 104, 407, 17});
     // The language group below the check boxes; its caption is spelled right.
-    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 106, 407, 55});
+    rgLang = control<GroupBox>(tsGeneral, "rgLang", QStringLiteral("Interface language setting"), {10, 129, 407, 55});
     labLang = autoLabel(rgLang, "labLang", QStringLiteral("Please select a default Language :"), 12, 27);
     cmbLang = new ComboBox(rgLang);
     cmbLang->setObjectName(QStringLiteral("cmbLang"));
@@ -136,6 +138,7 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(chkAutoPaste, chkAutoCopy);
     setTabOrder(chkAutoCopy, chkAutoDirection);
     setTabOrder(chkAutoDirection, chkResizable);
+    setTabOrder(chkResizable, chkHistory);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -230,6 +233,7 @@ void TfrmOptions::LoadOptions()
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
     chkResizable->setChecked(Settings.Resizable);
+    chkHistory->setChecked(Settings.KeepHistory);
     // With no choice stored nothing is selected, and saving keeps it so: the
     // interface goes on following the desktop's language.
     cmbLang->setCurrentIndex(cmbLang->findText(Settings.DisplayLanguage, Qt::MatchExactly));
@@ -273,6 +277,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
     chkResizable->setChecked(false);
+    chkHistory->setChecked(true);
     cmbLang->setCurrentIndex(cmbLang->findText(QLatin1String(InterfaceLanguage::BuiltInName), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
     rbManuallyProxy->setChecked(false);
@@ -321,6 +326,8 @@ void TfrmOptions::SaveOptions()
     IniWriteSecretString(file, connection, SettingsKey::Password, edtPassword->text());
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
     IniWriteBool(file, general, SettingsKey::Resizable, chkResizable->isChecked());
+    // Switching the history off keeps what it holds.
+    IniWriteBool(file, SettingsSection::History, SettingsKey::Keep, chkHistory->isChecked());
 }
 
 void TfrmOptions::WriteLanguageEntries(const QString &langFileName)

@@ -56,6 +56,7 @@ private:
     CheckBox *chkAutoCopy = nullptr;
     CheckBox *chkAutoDirection = nullptr;
     CheckBox *chkResizable = nullptr;
+    CheckBox *chkHistory = nullptr;
     GroupBox *rgLang = nullptr;
     Label *labLang = nullptr;
     ComboBox *cmbLang = nullptr;
