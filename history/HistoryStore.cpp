@@ -121,6 +121,59 @@ int makeFolders(const QString &path)
     return 0;
 }
 
+// The tables of a new file, in one transaction.
+int createSchema(sqlite3 *db)
+{
+    int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char *sql : Schema) {
+        if (code == SQLITE_OK)
+            code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+    if (code == SQLITE_OK) {
+        const QByteArray pragmas = QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2; COMMIT")
+                                       .arg(ApplicationId)
+                                       .arg(SchemaVersion)
+                                       .toLatin1();
+        code = sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+    }
+    if (code != SQLITE_OK && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return code;
+}
+
+// A new history file, made whole under a name of its own and then linked
+// into place: another process starting at the same moment never sees a
+// file half made (which would look damaged), and the first one made wins.
+// Owner-only: SQLite gives its log the same mode. 0, or the errno.
+int makeNewFile(const QByteArray &target)
+{
+    const QByteArray draft = target + ".new-" + QByteArray::number(qint64(getpid()));
+    const auto removeDraft = [&] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            ::unlink((draft + suffix).constData());
+    };
+    removeDraft(); // left by an earlier process of the same number
+    const int fd = ::open(draft.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    sqlite3 *db = nullptr;
+    int code = sqlite3_open_v2(draft.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = createSchema(db);
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    sqlite3_close_v2(db);
+    if (code != SQLITE_OK) {
+        removeDraft();
+        return system != 0 ? system : EIO;
+    }
+    const int linked = ::link(draft.constData(), target.constData()) == 0 ? 0 : errno;
+    removeDraft();
+    return linked == EEXIST ? 0 : linked;
+}
+
 } // namespace
 
 QString HistoryStore::defaultFolder()
@@ -182,6 +235,12 @@ void HistoryStore::run()
         --m_busy;
     }
     closeFile();
+}
+
+quint64 HistoryStore::latestSearch() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_searchWanted;
 }
 
 bool HistoryStore::idle() const
@@ -265,14 +324,10 @@ bool HistoryStore::openFile()
         const QByteArray native = QFile::encodeName(name);
         if (lstat(native.constData(), &info) != 0) {
             if (errno == ENOENT && name == file) {
-                // Made here, owner-only: SQLite gives its log the same mode.
-                const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                if (fd < 0 && errno != EEXIST) {
-                    setStatus(HistoryStatus::CannotOpen, name, systemError(errno));
+                if (const int error = makeNewFile(native)) {
+                    setStatus(HistoryStatus::CannotOpen, name, systemError(error));
                     return false;
                 }
-                if (fd >= 0)
-                    ::close(fd);
                 continue;
             }
             if (errno == ENOENT)
@@ -357,20 +412,10 @@ bool HistoryStore::prepareSchema()
     exec("PRAGMA synchronous=NORMAL");
     if (application == ApplicationId)
         return true;
-    // A new file: its tables, made once however many programs start it at
-    // the same time.
-    code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const char *sql : Schema) {
-        if (code == SQLITE_OK)
-            code = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-    }
-    if (code == SQLITE_OK) {
-        const QByteArray pragmas = QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2; COMMIT")
-                                       .arg(ApplicationId)
-                                       .arg(SchemaVersion)
-                                       .toLatin1();
-        code = sqlite3_exec(m_db, pragmas.constData(), nullptr, nullptr, nullptr);
-    }
+    // An empty file (left by a program that stopped before it wrote a
+    // page): its tables, made once however many programs start it at the
+    // same time.
+    code = createSchema(m_db);
     if (code == SQLITE_OK)
         return true;
     return startAgain(code);
@@ -578,7 +623,8 @@ void HistoryStore::trim()
     }
 }
 
-quint64 HistoryStore::search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done)
+quint64 HistoryStore::search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done,
+                             std::function<void(QList<HistoryRow>)> first)
 {
     quint64 number = 0;
     {
@@ -589,7 +635,7 @@ quint64 HistoryStore::search(const QString &query, QObject *context, std::functi
             sqlite3_interrupt(m_db);
     }
     QPointer<QObject> receiver(context);
-    post([this, number, query, receiver, done = std::move(done)] {
+    post([this, number, query, receiver, done = std::move(done), first = std::move(first)] {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (number != m_searchWanted)
@@ -614,9 +660,16 @@ quint64 HistoryStore::search(const QString &query, QObject *context, std::functi
                 m_searchRunning = number;
             }
             int code = SQLITE_OK;
-            while ((code = find.step()) == SQLITE_ROW)
+            while ((code = find.step()) == SQLITE_ROW) {
                 rows.append(
                     HistoryRow{find.integer(0), find.integer(1), find.integer(2) == 0, find.text(3), find.text(4)});
+                if (first && rows.size() == FirstRows) {
+                    answer([this, number, receiver, first, rows] {
+                        if (receiver && number == latestSearch())
+                            first(rows);
+                    });
+                }
+            }
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_searchRunning = 0;

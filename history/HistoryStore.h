@@ -89,6 +89,7 @@ public:
     // Entries kept in memory while the file cannot take them.
     static constexpr int MaxWaiting = 200;
     static constexpr int RowTextLength = 120;
+    static constexpr int FirstRows = 100;
     // How long a write waits for another program's lock.
     static constexpr int BusyTimeoutMs = 2000;
 
@@ -112,9 +113,13 @@ public:
     // The entries whose source or result has every word of `query` (all
     // entries when it has none), newest first. The answer goes to `done` on
     // `context`'s thread, unless a newer search was asked for meanwhile
-    // (the older one is then interrupted and never answered). Returns the
+    // (the older one is then interrupted and never answered). When more than
+    // FirstRows are found, `first` (when given) gets the newest FirstRows as
+    // soon as they are read, before `done` gets them all: what a list shows
+    // first comes in a few milliseconds however much is found. Returns the
     // search's number.
-    quint64 search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done);
+    quint64 search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done,
+                   std::function<void(QList<HistoryRow>)> first = {});
     // The whole entries of those ids, in the order given (those that exist).
     void load(const QList<qint64> &ids, QObject *context, std::function<void(QList<HistoryEntry>)> done);
     // Removes those entries; `done` is called (on `context`'s thread) after.
@@ -138,6 +143,7 @@ signals:
 private:
     void post(std::function<void()> task);
     void run();
+    quint64 latestSearch() const;
     // Runs the call on the store's own thread.
     void answer(std::function<void()> call);
 

@@ -203,6 +203,9 @@ void TfrmHistory::FormCreate()
 void TfrmHistory::applyTexts()
 {
     setWindowTitle(Text(ShellText::HistoryTitle));
+    // Each button as wide as its caption in this language, with room around.
+    for (QPushButton *b : {btnUse, btnDelete, btnExport, btnClear, btnClose})
+        b->setMinimumWidth(qMax(75, b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + 24));
     m_rows->retranslate();
     dgExport->setFilters({Text(ShellText::HistoryTsvFilter), Text(ShellText::HistoryCsvFilter)});
     showStatus();
@@ -239,10 +242,12 @@ void TfrmHistory::search()
     // Only the answer to the newest search shows: an older one that comes
     // late is what the user typed past.
     const quint64 number = ++m_search;
-    m_store.search(edtSearch->text(), this, [this, number](const QList<HistoryRow> &rows) {
+    const auto show = [this, number](const QList<HistoryRow> &rows) {
         if (number == m_search)
             showRows(rows);
-    });
+    };
+    // The newest first, at once; all of them when they are read.
+    m_store.search(edtSearch->text(), this, show, show);
 }
 
 void TfrmHistory::showRows(const QList<HistoryRow> &rows)

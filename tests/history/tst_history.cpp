@@ -161,6 +161,7 @@ private slots:
     void killedWriterLosesNothingCommitted();
     void twoWritersAtOnce();
     void removeAndClear();
+    void newestRowsFirst();
 };
 
 void tst_history::searchFindsWithAndWithoutMarks_data()
@@ -660,6 +661,33 @@ void tst_history::removeAndClear()
     store.record(entry(QStringLiteral("new"), QStringLiteral("mới")));
     QVERIFY(settle(store));
     QCOMPARE(sources(*find(store, QString())), QStringList{"new"});
+}
+
+void tst_history::newestRowsFirst()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.path());
+    const int count = HistoryStore::FirstRows * 3;
+    for (int i = 0; i < count; ++i)
+        store.record(entry(QStringLiteral("word %1").arg(i), QStringLiteral("từ"), true, 1000 + i));
+    QVERIFY(settle(store));
+    for (const QString &query : {QString(), QStringLiteral("wo")}) {
+        std::optional<QList<HistoryRow>> first;
+        std::optional<QList<HistoryRow>> all;
+        QObject context;
+        store.search(
+            query, &context,
+            [&](const QList<HistoryRow> &rows) {
+                QVERIFY(first.has_value()); // the newest came before
+                all = rows;
+            },
+            [&](const QList<HistoryRow> &rows) { first = rows; });
+        QVERIFY(waitFor([&] { return all.has_value(); }));
+        QCOMPARE(first->size(), HistoryStore::FirstRows);
+        QCOMPARE(all->size(), count);
+        QCOMPARE(first->first().source, QStringLiteral("word %1").arg(count - 1));
+        QCOMPARE(sources(*first), sources(all->mid(0, HistoryStore::FirstRows)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_history)
