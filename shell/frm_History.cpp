@@ -97,7 +97,6 @@ TfrmHistory::TfrmHistory(HistoryStore &store, std::function<void(const HistoryEn
     edtSearch = new Edit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setAccessibleName(QStringLiteral("Search the history"));
-    edtSearch->setClearButtonEnabled(true);
     labSearch->setBuddy(edtSearch);
 
     m_rows = new HistoryRows(this);
