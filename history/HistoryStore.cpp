@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ namespace {
 // "LxHi": what tells our file from another program's SQLite file.
 constexpr int ApplicationId = 0x4C784869;
 constexpr int SchemaVersion = 1;
+// Characters written at once beyond which the memory it took is given back.
+constexpr qint64 LargeWrite = 256 * 1024;
 
 const char *const Schema[] = {
     // The small columns first: the list and the limits read them without
@@ -67,6 +70,11 @@ public:
     {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    // UTF-8 text that stays as it is until the statement has run.
+    void bindUtf8(int index, const QByteArray &utf8)
+    {
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     }
     void bind(int index, const QByteArray &blob)
     {
@@ -552,7 +560,17 @@ void HistoryStore::writeWaiting()
             code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         }
         if (code == SQLITE_OK) {
+            qint64 written = 0;
+            for (const HistoryEntry &entry : std::as_const(m_waiting))
+                written += entry.source.size() + entry.result.size();
             m_waiting.clear();
+            // A long text leaves megabytes behind on this thread (SQLite's
+            // pages, the allocator's free lists); they go back to the system
+            // rather than staying with the program for as long as it runs.
+            if (written > LargeWrite) {
+                sqlite3_db_release_memory(m_db);
+                malloc_trim(0);
+            }
             setStatus(HistoryStatus::Fine);
             QMetaObject::invokeMethod(
                 this, [this] { emit changed(); }, Qt::QueuedConnection);
@@ -575,13 +593,17 @@ bool HistoryStore::writeEntry(const HistoryEntry &entry)
     upsert.bind(1, entry.time);
     upsert.bind(2, qint64(direction));
     upsert.bind(3, qint64(entry.pieces));
-    upsert.bind(4, qint64(source.size() + entry.result.toUtf8().size()));
-    upsert.bind(5, entry.client);
-    upsert.bind(6, key);
-    upsert.bind(7, entry.source);
-    upsert.bind(8, entry.result);
-    if (upsert.run() != SQLITE_OK)
-        return false;
+    {
+        // One UTF-8 copy of each text, handed to SQLite as it is.
+        const QByteArray result = entry.result.toUtf8();
+        upsert.bind(4, qint64(source.size() + result.size()));
+        upsert.bind(5, entry.client);
+        upsert.bind(6, key);
+        upsert.bindUtf8(7, source);
+        upsert.bindUtf8(8, result);
+        if (upsert.run() != SQLITE_OK)
+            return false;
+    }
     Statement which(m_db, "SELECT id FROM entries WHERE direction = ?1 AND source_key = ?2");
     which.bind(1, qint64(direction));
     which.bind(2, key);
@@ -594,7 +616,9 @@ bool HistoryStore::writeEntry(const HistoryEntry &entry)
         return false;
     Statement words(m_db, "INSERT INTO entries_words(rowid, words) VALUES(?1, ?2)");
     words.bind(1, id);
-    words.bind(2, HistoryText::indexWords(entry.source) + u' ' + HistoryText::indexWords(entry.result));
+    const QByteArray indexed =
+        (HistoryText::indexWords(entry.source) + u' ' + HistoryText::indexWords(entry.result)).toUtf8();
+    words.bindUtf8(2, indexed);
     return words.run() == SQLITE_OK;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 namespace HistoryText {
 
 namespace {
@@ -26,7 +29,7 @@ QString decompose(const QString &text)
         return c.combiningClass() == 0;
     };
     QString decomposed;
-    decomposed.reserve(text.size() + text.size() / 2);
+    decomposed.reserve(text.size());
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = qMin(start + Run, text.size());
@@ -42,7 +45,10 @@ QString decompose(const QString &text)
 
 QString fold(const QString &text)
 {
-    const QString decomposed = decompose(text);
+    // Plain ASCII has no marks to drop: lower case is all (and no copies).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
+    QString decomposed = decompose(text);
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -54,7 +60,8 @@ QString fold(const QString &text)
         else
             folded += c;
     }
-    return folded.toCaseFolded();
+    decomposed = QString();
+    return std::move(folded).toCaseFolded(); // in place
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "history/HistoryStore.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpClient.h"
@@ -172,9 +173,18 @@ void TestReplyMemory::largestReplies()
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         QSKIP("the peak of resident memory cannot be reset here");
     clear.close();
+    // The history's file and thread are the program's from its first
+    // translation on: in place before the reply is measured.
+    m_window->history().open();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->history().idle(), 60000);
     QVERIFY(residentBytes(idle, peak));
     translate(QStringLiteral("hello again"));
     QVERIFY(settled());
+    // The translation is kept in the history on a thread of its own: at rest
+    // once that is written too. A pane that lays many lines out goes on
+    // growing step by step meanwhile: its memory is taken as it settles.
+    if (!lineBreaks)
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->history().idle(), 60000);
     QVERIFY(residentBytes(after, peak));
     QCOMPARE(m_errors, QStringList());
     QVERIFY(m_window->GetPaneText(1) == shown);
