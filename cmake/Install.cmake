@@ -140,8 +140,8 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}, libc6 (>= 2.34), \
 libcurl4 (>= 7.68.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), \
-libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libstdc++6 (>= 11), \
-libxcb1")
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libsqlite3-0 (>= 3.37.2), \
+libstdc++6 (>= 11), libxcb1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 # The Wayland platform plugin: without it Qt falls back to X11 (Xwayland)

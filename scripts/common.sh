@@ -5,7 +5,7 @@
 LEXORVIA_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libxcb1-dev
-  libcurl4-openssl-dev libssl-dev ca-certificates
+  libcurl4-openssl-dev libssl-dev ca-certificates libsqlite3-dev
   libespeak-ng-dev espeak-ng-data
   xvfb xauth qt6-wayland
   fonts-liberation2 fonts-wine

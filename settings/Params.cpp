@@ -64,6 +64,7 @@ void ReadSettings(const QString &path, TParams &params)
     params.PieceInterval = ini.readInteger(connection, SettingsKey::PieceInterval, -1);
     params.Resizable = ini.readBool(general, SettingsKey::Resizable, false);
     params.Dictionary = ini.readBool(general, SettingsKey::Dictionary, false);
+    params.KeepHistory = ini.readBool(SettingsSection::History, SettingsKey::Keep, true);
 }
 
 TWindowSettings ReadWindowSettings(const QString &path)

@@ -35,6 +35,8 @@ struct TParams
     bool Resizable = false;
     // A word or short phrase shows its dictionary entry after the translation.
     bool Dictionary = false;
+    // Finished translations are kept in the history.
+    bool KeepHistory = true;
 };
 
 // The panes' font size in points: the size they start with and the range the

@@ -12,6 +12,8 @@ inline constexpr QLatin1String General("General");
 inline constexpr QLatin1String Connection("Connection");
 // The main window's place, size and pane font size, kept by the window itself.
 inline constexpr QLatin1String Window("Window");
+// The translation history.
+inline constexpr QLatin1String History("History");
 } // namespace SettingsSection
 
 namespace SettingsKey {
@@ -51,4 +53,6 @@ inline constexpr QLatin1String Width("Width");
 inline constexpr QLatin1String Height("Height");
 inline constexpr QLatin1String Maximized("Maximized");
 inline constexpr QLatin1String FontSize("FontSize");
+// In History: 1 (the default): every finished translation is kept.
+inline constexpr QLatin1String Keep("Keep");
 } // namespace SettingsKey

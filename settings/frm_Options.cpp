@@ -78,7 +78,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
                                          QStringLiteral("Choose the direction from the text"), {10, 58, 407, 17});
     chkResizable =
         control<CheckBox>(tsGeneral, "chkResizable", QStringLiteral("Let the window be resized"), {10, 81, 407, 17});
-    // The room of one check box below is the history's.
+    chkHistory = control<CheckBox>(tsGeneral, "chkHistory", QStringLiteral("Keep a history of translations"),
+                                   {10, 104, 407, 17});
     chkDictionary =
         control<CheckBox>(tsGeneral, "chkDictionary",
                           QStringLiteral("Show dictionary entries for words and short phrases"), {10, 127, 407, 17});
@@ -140,7 +141,8 @@ TfrmOptions::TfrmOptions(QWidget *centreOn)
     setTabOrder(chkAutoPaste, chkAutoCopy);
     setTabOrder(chkAutoCopy, chkAutoDirection);
     setTabOrder(chkAutoDirection, chkResizable);
-    setTabOrder(chkResizable, chkDictionary);
+    setTabOrder(chkResizable, chkHistory);
+    setTabOrder(chkHistory, chkDictionary);
     setTabOrder(rbNoProxy, rbManuallyProxy);
     setTabOrder(rbManuallyProxy, edtAddress);
     setTabOrder(edtAddress, edtPort);
@@ -235,6 +237,7 @@ void TfrmOptions::LoadOptions()
     chkAutoCopy->setChecked(Settings.AutoCopy);
     chkAutoDirection->setChecked(Settings.AutoDirection);
     chkResizable->setChecked(Settings.Resizable);
+    chkHistory->setChecked(Settings.KeepHistory);
     chkDictionary->setChecked(Settings.Dictionary);
     // With no choice stored nothing is selected, and saving keeps it so: the
     // interface goes on following the desktop's language.
@@ -279,6 +282,7 @@ void TfrmOptions::btnDefaultClick()
     chkAutoCopy->setChecked(false);
     chkAutoDirection->setChecked(false);
     chkResizable->setChecked(false);
+    chkHistory->setChecked(true);
     chkDictionary->setChecked(false);
     cmbLang->setCurrentIndex(cmbLang->findText(QLatin1String(InterfaceLanguage::BuiltInName), Qt::MatchExactly));
     rbNoProxy->setChecked(true);
@@ -329,6 +333,8 @@ void TfrmOptions::SaveOptions()
     IniWriteBool(file, general, SettingsKey::AutoDirection, chkAutoDirection->isChecked());
     IniWriteBool(file, general, SettingsKey::Resizable, chkResizable->isChecked());
     IniWriteBool(file, general, SettingsKey::Dictionary, chkDictionary->isChecked());
+    // Switching the history off keeps what it holds.
+    IniWriteBool(file, SettingsSection::History, SettingsKey::Keep, chkHistory->isChecked());
 }
 
 void TfrmOptions::WriteLanguageEntries(const QString &langFileName)

@@ -57,6 +57,7 @@ private:
     CheckBox *chkAutoDirection = nullptr;
     CheckBox *chkResizable = nullptr;
     CheckBox *chkDictionary = nullptr;
+    CheckBox *chkHistory = nullptr;
     GroupBox *rgLang = nullptr;
     Label *labLang = nullptr;
     ComboBox *cmbLang = nullptr;

@@ -50,6 +50,29 @@
     X(PosParticle, "Particle")                                                                                         \
     X(PosAuxiliaryVerb, "Auxiliary verb")                                                                              \
     X(Speak, "Speak")                                                                                                  \
-    X(StopSpeaking, "Stop Speaking")
+    X(StopSpeaking, "Stop Speaking")                                                                                   \
+    X(History, "History")                                                                                              \
+    X(HistoryTitle, "Translation history")                                                                             \
+    X(HistoryTime, "Time")                                                                                             \
+    X(HistoryDirection, "Direction")                                                                                   \
+    X(HistoryText, "Text")                                                                                             \
+    X(HistoryTranslation, "Translation")                                                                               \
+    X(HistoryEnVi, "English → Vietnamese")                                                                             \
+    X(HistoryViEn, "Vietnamese → English")                                                                             \
+    X(HistoryCount, "%1 translations kept")                                                                            \
+    X(HistoryFound, "%1 of them found")                                                                                \
+    X(HistoryOff, "The history is off: translations are not kept. Options, General turns it on again.")                \
+    X(HistoryMovedAside, "The history file could not be read; it was kept as %1 and a new history was started.")       \
+    X(HistoryNotAFile, "The history cannot be kept: %1 is not a plain file or folder.")                                \
+    X(HistoryOtherOwner, "The history cannot be kept: %1 belongs to another user.")                                    \
+    X(HistoryCannotOpen, "The history cannot be kept in %1: %2")                                                       \
+    X(HistoryDiskFull, "The disk is full: %1 translations wait to be kept.")                                           \
+    X(HistoryLocked, "Another program holds the history file: %1 translations wait to be kept.")                       \
+    X(HistoryNewer, "The history file %1 comes from a newer version of Lexorvia; it is left as it is.")                \
+    X(HistoryFailed, "The history cannot be kept: %1")                                                                 \
+    X(HistoryDeleteQuestion, "Remove the %1 selected translations from the history?")                                  \
+    X(HistoryClearQuestion, "Remove every translation from the history?")                                              \
+    X(HistoryTsvFilter, "Tab-separated text (*.tsv)")                                                                  \
+    X(HistoryCsvFilter, "Comma-separated values (*.csv)")
 
 LEXORVIA_WORDINGS(ShellText, LEXORVIA_SHELL_TEXTS)

@@ -1,5 +1,6 @@
 #include "shell/frm_Main.h"
 
+#include "history/HistoryStore.h"
 #include "lang/SMLFormLangRes.h"
 #include "lang/SMLLangRes.h"
 #include "panes/Documents.h"
@@ -32,6 +33,7 @@
 #include "shell/ProxySettings.h"
 #include "shell/ShellTexts.h"
 #include "shell/WindowPlace.h"
+#include "shell/frm_History.h"
 #include "shell/untCommon.h"
 #include "translate/TextLanguage.h"
 #include "translate/TranslationJob.h"
@@ -197,7 +199,12 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 // A translation under way ends with the run: nothing reaches this window any
 // more and the worker is gone before the window is.
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The History window goes before the store it reads; the store writes
+    // what is queued before it closes.
+    delete m_historyWindow;
+}
 
 void TfrmMain::createPanes()
 {
@@ -375,6 +382,11 @@ void TfrmMain::createMenus()
     pmHelp = new PopupMenu(this);
     pmHelp->setObjectName(QStringLiteral("pmHelp"));
     menuItem(pmHelp, "miOptions", glyph("options", nullptr), ShellText::Options, [this] { miOptionsClick(); });
+    QAction *history =
+        menuItem(pmHelp, "miHistory", glyph("history", nullptr), ShellText::History, [this] { miHistoryClick(); });
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    history->setShortcutContext(Qt::WindowShortcut);
+    addAction(history); // Ctrl+H works while the menu is closed
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N3"));
     menuItem(pmHelp, "miTry", glyph("about", nullptr), ShellText::Try, [this] { miTryClick(); });
     pmHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -593,6 +605,8 @@ void TfrmMain::ApplyInterfaceLanguage()
     labFrom->adjustSize();
     labTo->adjustSize();
     lbl1->adjustSize();
+    if (m_historyWindow)
+        m_historyWindow->applyLanguage();
     relayout();
     if (m_shown)
         ApplyDirection();
@@ -612,6 +626,8 @@ void TfrmMain::WriteLanguageEntries(const QString &langFileName)
     options.WriteLanguageEntries(langFileName);
     TfrmAbout about(this);
     about.WriteLanguageEntries(langFileName);
+    TfrmHistory historyWindow(history(), [](const HistoryEntry &) {});
+    historyWindow.WriteLanguageEntries(langFileName);
     InterfaceTexts::Load(langFileName, true);
     InterfaceTexts::Load(CurrentLangFileName);
 }
@@ -970,6 +986,7 @@ void TfrmMain::showTranslation(const QString &translation, const DictionaryEntry
         m_lastResultText = translation;
         WriteClipboardText(translation);
     }
+    keepInHistory(translation);
     E2->setFocus();
 }
 
@@ -1015,6 +1032,28 @@ void TfrmMain::replaceWaitLine(const QStringList &lines)
         write.text += QChar::ParagraphSeparator + line;
     write.style = m_style;
     WriteIntoPane(E2, cursor, std::move(write));
+}
+
+HistoryStore &TfrmMain::history()
+{
+    if (!m_history)
+        m_history = std::make_unique<HistoryStore>();
+    return *m_history;
+}
+
+void TfrmMain::keepInHistory(const QString &translation)
+{
+    if (!Settings.KeepHistory)
+        return;
+    const FinishedText &finished = m_job->finished();
+    HistoryEntry entry;
+    entry.source = finished.text;
+    entry.result = translation;
+    entry.englishToVietnamese = finished.englishToVietnamese;
+    entry.time = QDateTime::currentMSecsSinceEpoch();
+    entry.pieces = finished.pieces;
+    entry.client = finished.client;
+    history().record(entry); // queued: the window does not wait for the disk
 }
 
 bool TfrmMain::endTranslating(const std::function<void()> &showOutcome)
@@ -1147,6 +1186,31 @@ void TfrmMain::miWebSiteClick()
 void TfrmMain::miContactUsClick()
 {
     Shell::open(SupportMailUrl(), Shell::Window::Normal);
+}
+
+void TfrmMain::miHistoryClick()
+{
+    if (!m_historyWindow) {
+        m_historyWindow = new TfrmHistory(
+            history(), [this](const HistoryEntry &entry) { useHistoryEntry(entry); }, this);
+    }
+    m_historyWindow->open();
+}
+
+void TfrmMain::useHistoryEntry(const HistoryEntry &entry)
+{
+    if (m_job->inFlight())
+        return; // the result pane belongs to the translation under way
+    if (entry.englishToVietnamese != (Settings.Direction == 0))
+        (entry.englishToVietnamese ? rbEngToChn : rbChnToEng)->click();
+    SetPaneText(0, entry.source);
+    SetPaneText(1, entry.result);
+    // The text waits in the panes as the translation left it; the next
+    // Translate of the same text asks again.
+    SourceText = entry.source;
+    raise();
+    activateWindow();
+    E1->setFocus();
 }
 
 void TfrmMain::miAboutClick()

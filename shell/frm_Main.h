@@ -36,6 +36,9 @@ class TRichViewEdit;
 class TsmlFormLangRes;
 struct Wording;
 class FileDialog;
+class HistoryStore;
+struct HistoryEntry;
+class TfrmHistory;
 
 // The main window: the source pane above, the result pane below, the
 // direction choice, the pane buttons in a column at the right edge.
@@ -83,6 +86,8 @@ public:
     // stopped).
     bool speaking() const;
     TRVStyle *RVStyle1() const { return m_style; }
+    // The translation history, opened on first use (never at start-up).
+    HistoryStore &history();
 
     // The size the window has at first, which is also its size when it is not
     // resizable and its smallest when it is.
@@ -255,6 +260,14 @@ private:
     std::unique_ptr<FileDialog> dgSave;
     QHash<QByteArray, QIcon> m_glyphs; // the pictures looked up, by our name and the theme's
 
+    // Keeps the translation just shown in the history (when it is on).
+    void keepInHistory(const QString &translation);
+    void miHistoryClick();
+    // An entry of the history back in the panes, with its direction.
+    void useHistoryEntry(const HistoryEntry &entry);
+
+    std::unique_ptr<HistoryStore> m_history;
+    TfrmHistory *m_historyWindow = nullptr;
     HttpClient m_http;
     std::unique_ptr<TranslationJob> m_job; // after m_http: its requests use m_http's connection
     QString SourceText;

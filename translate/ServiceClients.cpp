@@ -75,6 +75,12 @@ QStringList ServiceClients::order() const
     return values;
 }
 
+QString ServiceClients::working() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_working;
+}
+
 void ServiceClients::worked(const QString &value)
 {
     std::lock_guard<std::mutex> guard(m_lock);

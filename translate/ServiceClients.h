@@ -57,6 +57,8 @@ public:
     QStringList order() const;
     // A request with this value got a translation.
     void worked(const QString &value);
+    // The value that last got a translation (empty before any did).
+    QString working() const;
 
 private:
     mutable std::mutex m_lock;

@@ -94,6 +94,7 @@ void TranslationJob::arrived(bool ok, TranslationView &view)
         return;
     }
     const QString translation = m_pieces.result();
+    m_finished = FinishedText{m_keptText, m_keptEnglish, int(m_pieces.pieceCount()), m_clients->working()};
     // The pieces and their translations are shown: they need not stay in
     // memory.
     m_pieces = PiecedText();

@@ -58,6 +58,16 @@ struct TranslationOrder
     bool dictionary = false;
 };
 
+// A text whose translation arrived whole: what was sent, its direction,
+// the requests it took, and the client value that got the last of them.
+struct FinishedText
+{
+    QString text;
+    bool englishToVietnamese = true;
+    int pieces = 0;
+    QString client;
+};
+
 // One text's way through the service, for the main window: the cut into
 // pieces, the client values and the one that works, the spacing, the
 // translations as they arrive, and what is kept to go on after a text of
@@ -85,6 +95,9 @@ public:
     void received() { m_run.received(); }
     // The service's client values (shared with the workers).
     const std::shared_ptr<ServiceClients> &clients() const { return m_clients; }
+    // The text of the translation last shown whole (by showTranslation); a
+    // text that went on after a stop is one text with all its pieces.
+    const FinishedText &finished() const { return m_finished; }
 
 private:
     // The text ended before its last piece with a message.
@@ -99,4 +112,5 @@ private:
     QString m_keptText;
     bool m_keptEnglish = true;
     int m_keptLimit = 0;
+    FinishedText m_finished;
 };

@@ -16,7 +16,7 @@ over to the running window).
 
 The table is tab-separated, one row a control, with a header line:
   window  control  role  index  states  <one column a language>...
-- window: which window ("main", "options", "about", "message"); the row whose
+- window: which window ("main", "options", "about", "history", "message"); the row whose
   index is "window" names the window itself: it is found by its role and that
   name among the program's top-level windows, and its controls are the rows
   after it.
@@ -272,6 +272,19 @@ def main():
             if args.dump:
                 dump(node)
             press(app, table, window, node, "btnOk")
+
+        # The History window, with its key, closed by Esc.
+        wait_for("the program's other windows to close", lambda: len(shown_windows()) == 1)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--classname", "lexorvia",
+                        "windowactivate", "--sync"], check=True, timeout=DEADLINE)
+        wait_for("the main window to be active", lambda: "active" in state_names(main_window))
+        key("ctrl+h")
+        node = check_window(app, table, "history")
+        if node is not None:
+            if args.dump:
+                dump(node)
+            key("Escape")
+            wait_for("the history window to close", lambda: len(shown_windows()) == 1)
 
         # A file that cannot be read, named to a second start: the running
         # window reports it in a message box.

@@ -142,7 +142,7 @@ void TestOptions::saveWritesNineKeysInOrder()
                                 "DisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\nDictionary=0\r\n[Connection]\r\n"
                                 "NoProxy=1\r\n"
                                 "Address=\r\n"
-                                "Port=\r\nUserName=\r\nPassword=\r\n"));
+                                "Port=\r\nUserName=\r\nPassword=\r\n[History]\r\nKeep=1\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -273,7 +273,7 @@ void TestOptions::pastedLineBreaksAreDropped()
     QCOMPARE(file(), QByteArray("[Connection]\r\nNoProxy=0\r\nAddress=proxy.lanPort=9999\r\nPort=3128\r\n"
                                 "UserName=meandyou\r\nPassword=pass\r\n[General]\r\nTranslator=0\r\n"
                                 "AutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=\r\nAutoDirection=0\r\nResizable=0\r\n"
-                                "Dictionary=0\r\n"));
+                                "Dictionary=0\r\n[History]\r\nKeep=1\r\n"));
     QVERIFY(m_main->errors.isEmpty());
 }
 
@@ -332,8 +332,10 @@ void TestOptions::requiredProxyFields()
 void TestOptions::defaultThenOk()
 {
     m_main->start("[General]\r\nAutoPaste=1\r\nAutoCopy=1\r\nDisplayLanguage=English\r\nAutoDirection=1\r\n"
-                  "Resizable=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n");
+                  "Resizable=1\r\n[Connection]\r\nNoProxy=0\r\nAddress=a\r\nPort=1\r\nUserName=u\r\nPassword=p\r\n"
+                  "[History]\r\nKeep=0\r\n");
     withDialog([](TfrmOptions &d) {
+        QVERIFY(!in<QCheckBox>(d, "chkHistory")->isChecked());
         QTest::mouseClick(in<QPushButton>(d, "btnDefault"), Qt::LeftButton);
         QVERIFY(in<QLineEdit>(d, "edtAddress")->isReadOnly());
         ok(d);
@@ -342,7 +344,7 @@ void TestOptions::defaultThenOk()
     QCOMPARE(file(),
              QByteArray("[General]\r\nAutoPaste=0\r\nAutoCopy=0\r\nDisplayLanguage=English\r\nAutoDirection=0\r\n"
                         "Resizable=0\r\nTranslator=0\r\nDictionary=0\r\n[Connection]\r\nNoProxy=1\r\nAddress=a\r\nPort="
-                        "1\r\nUserName=u\r\nPassword=p\r\n"));
+                        "1\r\nUserName=u\r\nPassword=p\r\n[History]\r\nKeep=1\r\n"));
 }
 
 void TestOptions::switchToNoProxyKeepsTexts()

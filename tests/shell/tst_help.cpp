@@ -62,8 +62,8 @@ void TestHelp::menuItems()
         if (!action->isSeparator())
             QVERIFY2(!action->icon().pixmap(16, 16).isNull(), qPrintable(action->text()));
     }
-    QCOMPARE(shown, QStringList(
-                        {"Options", "-", "Try Morvane Translator Pro", "-", "Visit Home", "Contact Us", "-", "About"}));
+    QCOMPARE(shown, QStringList({"Options", "History", "-", "Try Morvane Translator Pro", "-", "Visit Home",
+                                 "Contact Us", "-", "About"}));
 }
 
 void TestHelp::menuOpensUnderTheButton()

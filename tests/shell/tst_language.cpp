@@ -2,6 +2,7 @@
 //
 // The interface languages: the files that ship, switching the windows between
 // English and Vietnamese and back, the desktop's locale, and texts that fit.
+#include "history/HistoryStore.h"
 #include "lang/SMLLangRes.h"
 #include "panes/PaneTexts.h"
 #include "platform/Components.h"
@@ -30,10 +31,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -264,6 +267,7 @@ void TestLanguage::switchingAppliesToEveryWindowAndBack()
         {child("rbEngToChn")->property("text").toString(), QStringLiteral("Dịch tiếng Anh sang tiếng Việt")},
         {child("btnOpen")->property("Hint").toString(), QStringLiteral("Mở tệp")},
         {child("miOptions")->property("text").toString(), QStringLiteral("Tuỳ chọn")},
+        {child("miHistory")->property("text").toString(), QStringLiteral("Lịch sử")},
         {child("Paste1")->property("text").toString(), QStringLiteral("Dán")},
         {Text(TranslateText::Wait), QStringLiteral("Đang dịch, vui lòng chờ ...")},
         {Text(PlatformText::Cancel), QStringLiteral("Huỷ")},
@@ -378,6 +382,30 @@ void TestLanguage::textsFitTheirControls()
     TfrmAbout about(&window);
     check(&about);
     keep(&about, "about");
+    // The History window with a few entries.
+    {
+        HistoryStore seed(m_main->historyFolder());
+        const std::pair<const char *, const char *> entries[] = {
+            {"Good morning!", "Chào buổi sáng!"},
+            {"Tiếng Việt là ngôn ngữ chính thức của Việt Nam.", "Vietnamese is the official language of Vietnam."},
+            {"Where is the railway station?", "Nhà ga ở đâu?"}};
+        for (const auto &[source, result] : entries) {
+            HistoryEntry entry;
+            entry.source = QString::fromUtf8(source);
+            entry.result = QString::fromUtf8(result);
+            entry.englishToVietnamese = entry.source.startsWith(u'T') ? false : true;
+            entry.time = QDateTime::currentMSecsSinceEpoch();
+            seed.record(entry);
+        }
+        QTRY_VERIFY(seed.idle());
+    }
+    window.findChild<QAction *>(QStringLiteral("miHistory"))->trigger();
+    auto *history = window.findChild<QWidget *>(QStringLiteral("frmHistory"));
+    QVERIFY(history);
+    QTRY_COMPARE(history->findChild<QTreeView *>(QStringLiteral("lvEntries"))->model()->rowCount(), 3);
+    QTRY_VERIFY(!history->findChild<QPlainTextEdit *>(QStringLiteral("memEntry"))->toPlainText().isEmpty());
+    check(history);
+    keep(history, "history");
 }
 
 QTEST_MAIN(TestLanguage)

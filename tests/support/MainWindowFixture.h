@@ -57,10 +57,13 @@ public:
     // one the window finds when it is created).
     QString serviceUrl;
 
-    MainWindowFixture() : m_settingsFileName(SettingsFileName), m_baseUrl(TranslateBaseUrl)
+    MainWindowFixture()
+        : m_settingsFileName(SettingsFileName), m_baseUrl(TranslateBaseUrl), m_dataHome(qgetenv("XDG_DATA_HOME"))
     {
         if (!m_dir.isValid())
             qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+        // The translation history goes into the fixture's folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         m_errorSink = ErrorDisplay::setSink([this](const QString &text) { errors << text; });
         m_boxSink = MessageBoxes::setSink([this](const QString &text, int kind) {
             boxes.append({text, kind});
@@ -78,6 +81,7 @@ public:
         ErrorDisplay::setSink(std::move(m_errorSink));
         TranslateBaseUrl = m_baseUrl;
         SettingsFileName = m_settingsFileName;
+        qputenv("XDG_DATA_HOME", m_dataHome);
     }
     MainWindowFixture(const MainWindowFixture &) = delete;
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
@@ -208,12 +212,15 @@ public:
     }
 
     QString folder() const { return m_dir.path(); }
+    // Where the window keeps its translation history.
+    QString historyFolder() const { return path(QStringLiteral("data/Lexorvia")); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private:
     QTemporaryDir m_dir;
     const QString m_settingsFileName;
     const QString m_baseUrl;
+    const QByteArray m_dataHome;
     ErrorDisplay::Sink m_errorSink;
     MessageBoxes::Sink m_boxSink;
     Shell::Sink m_shellSink;

@@ -1,5 +1,6 @@
 // The window's resident memory while it receives the largest replies it accepts, and afterwards.
 
+#include "history/HistoryStore.h"
 #include "platform/Application.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/HttpClient.h"
@@ -174,9 +175,21 @@ void TestReplyMemory::largestReplies()
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         QSKIP("the peak of resident memory cannot be reset here");
     clear.close();
+    // A pane that lays many lines out goes on growing step by step while the
+    // history writes: its memory is taken as the translation settles, with
+    // no history writing beside it.
+    Settings.KeepHistory = !lineBreaks;
+    const auto keep = qScopeGuard([] { Settings.KeepHistory = true; });
+    // The history's file and thread are the program's from its first
+    // translation on: in place before the reply is measured.
+    m_window->history().open();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->history().idle(), 60000);
     QVERIFY(residentBytes(idle, peak));
     translate(QStringLiteral("hello again"));
     QVERIFY(settled());
+    // The translation is kept in the history on a thread of its own: at rest
+    // once that is written too.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->history().idle(), 60000);
     QVERIFY(residentBytes(after, peak));
     QCOMPARE(m_errors, QStringList());
     QVERIFY(m_window->GetPaneText(1) == shown);
