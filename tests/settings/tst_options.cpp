@@ -155,11 +155,11 @@ void TestOptions::dictionary()
         QCOMPARE(check->text(), QStringLiteral("Show dictionary entries for words and short phrases"));
         QVERIFY(check->isChecked());
         QVERIFY(check->isVisibleTo(&d));
-        // Below the window switch with the room of one check box between,
-        // next after it in the keyboard order; the language group below it.
+        // Below the history's switch, next after it in the keyboard order; the
+        // language group below it.
         QCOMPARE(check->parentWidget()->objectName(), QStringLiteral("tsGeneral"));
         QCOMPARE(check->geometry(), QRect(10, 127, 407, 17));
-        QCOMPARE(in<QCheckBox>(d, "chkResizable")->nextInFocusChain(), check);
+        QCOMPARE(in<QCheckBox>(d, "chkHistory")->nextInFocusChain(), check);
         QVERIFY(in<QGroupBox>(d, "rgLang")->geometry().top() > check->geometry().bottom());
         QVERIFY(in<QTabWidget>(d, "PageControl1")
                     ->currentWidget()
