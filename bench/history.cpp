@@ -97,55 +97,80 @@ int main(int argc, char **argv)
          {QStringLiteral("nguyen"), QStringLiteral("nguyễn"), QStringLiteral("tieng viet"),
           QStringLiteral("tiếng việt"), QStringLiteral("duong pho"), QStringLiteral("quick fox")}) {
         QList<double> times;
-        QList<double> firstTimes;
         QList<double> cpu; // the processor time of the whole answer, both threads
         double longest = 0;
-        double longestFirst = 0;
-        qsizetype rows = 0;
+        double longestCpu = 0;
+        HistoryPage found;
         for (qsizetype length = 1; length <= word.size(); ++length) {
             const QString typed = word.left(length);
-            std::optional<qsizetype> found;
-            std::optional<double> shown;
+            std::optional<HistoryPage> answered;
             QEventLoop loop;
             const double cpuBefore = processorMs();
             QElapsedTimer timer;
             timer.start();
-            const auto firstRows = [&](const QList<HistoryRow> &) { shown = double(timer.nsecsElapsed()) / 1e6; };
-            store.search(
-                typed, &context,
-                [&](const QList<HistoryRow> &answer) {
-                    found = answer.size();
-                    loop.quit();
-                },
-                firstRows);
-            if (!found)
+            store.search(typed, &context, [&](const HistoryPage &page) {
+                answered = page;
+                loop.quit();
+            });
+            if (!answered)
                 loop.exec();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            const double first = shown.value_or(ms); // fewer than the first rows: all at once
             times << ms;
-            firstTimes << first;
             cpu << processorMs() - cpuBefore;
             longest = std::max(longest, ms);
-            longestFirst = std::max(longestFirst, first);
-            rows = *found;
+            longestCpu = std::max(longestCpu, cpu.last());
+            found = *answered;
         }
-        std::printf("search \"%s\" typed letter by letter, a keystroke: newest rows shown after median %.1f ms"
-                    " (longest %.1f), all found after median %.1f ms (longest %.1f), processor time median %.1f ms;"
-                    " %lld found\n",
-                    qPrintable(word), median(firstTimes), longestFirst, median(times), longest, median(cpu),
-                    static_cast<long long>(rows));
+        std::printf("search \"%s\" typed letter by letter, a keystroke: the newest %lld rows and the count after"
+                    " median %.1f ms (worst %.1f), processor time median %.1f ms (worst %.1f); %lld found\n",
+                    qPrintable(word), static_cast<long long>(found.rows.size()), median(times), longest, median(cpu),
+                    longestCpu, static_cast<long long>(found.count));
+        // Scrolling to the end of the list: the pages after the first.
+        if (!found.rows.isEmpty()) {
+            QList<double> pages;
+            QList<HistoryRow> last = found.rows;
+            for (int page = 0; page < 5 && !last.isEmpty(); ++page) {
+                std::optional<QList<HistoryRow>> next;
+                QEventLoop wait;
+                QElapsedTimer timer;
+                timer.start();
+                store.more(word, last.last(), HistoryStore::PageRows, &context, [&](const QList<HistoryRow> &rows) {
+                    next = rows;
+                    wait.quit();
+                });
+                if (!next)
+                    wait.exec();
+                pages << double(timer.nsecsElapsed()) / 1e6;
+                last = *next;
+            }
+            std::printf("  a further page of %d rows: median %.1f ms\n", HistoryStore::PageRows, median(pages));
+        }
     }
-    // The empty field: every entry listed.
-    std::optional<qsizetype> all;
+    // The empty field: the newest rows of every entry, then every entry
+    // whole, as the export reads them.
+    std::optional<HistoryPage> all;
     QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
-    store.search(QString(), &context, [&](const QList<HistoryRow> &answer) {
-        all = answer.size();
+    store.search(QString(), &context, [&](const HistoryPage &page) {
+        all = page;
         loop.quit();
     });
     if (!all)
         loop.exec();
-    std::printf("list all: %.1f ms for %lld rows\n", double(timer.nsecsElapsed()) / 1e6, static_cast<long long>(*all));
+    std::printf("list all: %.1f ms for the newest %lld rows of %lld\n", double(timer.nsecsElapsed()) / 1e6,
+                static_cast<long long>(all->rows.size()), static_cast<long long>(all->count));
+    std::optional<qsizetype> exported;
+    timer.restart();
+    store.matching(
+        QString(), [](const QList<HistoryEntry> &entries) { return QByteArray::number(entries.size()); }, &context,
+        [&](const QByteArray &count) {
+            exported = count.toLongLong();
+            loop.quit();
+        });
+    if (!exported)
+        loop.exec();
+    std::printf("every entry whole (the export's reading): %.1f ms for %lld\n", double(timer.nsecsElapsed()) / 1e6,
+                static_cast<long long>(*exported));
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +38,9 @@ const char *const Schema[] = {
     " source TEXT NOT NULL, result TEXT NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS entries_source ON entries(direction, source_key)",
     "CREATE INDEX IF NOT EXISTS entries_age ON entries(time, size)",
+    // The list's order: a search walks it from the newest and stops at a
+    // page's end, never sorting all it finds.
+    "CREATE INDEX IF NOT EXISTS entries_time ON entries(time)",
     // The folded words of both texts (HistoryText::indexWords): only letters
     // and digits, one blank between them, so the ASCII tokenizer cuts them
     // exactly there. Prefix queries need no positions.
@@ -418,8 +422,13 @@ bool HistoryStore::prepareSchema()
     if (code != SQLITE_ROW)
         return startAgain(code);
     exec("PRAGMA synchronous=NORMAL");
-    if (application == ApplicationId)
+    if (application == ApplicationId) {
+        // The list's index, in a file made before it was: made once. Without
+        // it (the file is locked or read-only) searches are slower, not
+        // wrong.
+        sqlite3_exec(m_db, "CREATE INDEX IF NOT EXISTS entries_time ON entries(time)", nullptr, nullptr, nullptr);
         return true;
+    }
     // An empty file (left by a program that stopped before it wrote a
     // page): its tables, made once however many programs start it at the
     // same time.
@@ -647,8 +656,41 @@ void HistoryStore::trim()
     }
 }
 
-quint64 HistoryStore::search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done,
-                             std::function<void(QList<HistoryRow>)> first)
+bool HistoryStore::readRows(const QString &match, const HistoryRow &last, int limit, QList<HistoryRow> &rows)
+{
+    // The page's ids first, from the index in the list's order (each checked
+    // against what the words found); then only the start of each text is
+    // read, for those rows alone: the list shows no more.
+    QByteArray page = "SELECT id FROM entries WHERE 1";
+    if (!match.isEmpty())
+        page += " AND +id IN (SELECT rowid FROM entries_words WHERE entries_words MATCH ?1)";
+    if (last.id != 0)
+        page += " AND (time < ?2 OR (time = ?2 AND id < ?3))";
+    page += " ORDER BY time DESC, id DESC LIMIT ?4";
+    const QByteArray sql =
+        QByteArrayLiteral("SELECT e.id, e.time, e.direction, substr(e.source, 1, %1), substr(e.result, 1, %1)"
+                          " FROM (")
+            .replace("%1", QByteArray::number(RowTextLength))
+        + page + QByteArrayLiteral(") AS p JOIN entries AS e ON e.id = p.id ORDER BY e.time DESC, e.id DESC");
+    Statement find(m_db, sql.constData());
+    if (!match.isEmpty())
+        find.bind(1, match);
+    if (last.id != 0) {
+        find.bind(2, last.time);
+        find.bind(3, last.id);
+    }
+    find.bind(4, qint64(limit < 0 ? -1 : limit));
+    int code = SQLITE_OK;
+    while ((code = find.step()) == SQLITE_ROW)
+        rows.append(HistoryRow{find.integer(0), find.integer(1), find.integer(2) == 0, find.text(3), find.text(4)});
+    if (code == SQLITE_DONE)
+        return true;
+    if (code != SQLITE_INTERRUPT)
+        failed(code);
+    return false;
+}
+
+quint64 HistoryStore::search(const QString &query, QObject *context, std::function<void(HistoryPage)> done, int limit)
 {
     quint64 number = 0;
     {
@@ -659,56 +701,96 @@ quint64 HistoryStore::search(const QString &query, QObject *context, std::functi
             sqlite3_interrupt(m_db);
     }
     QPointer<QObject> receiver(context);
-    post([this, number, query, receiver, done = std::move(done), first = std::move(first)] {
+    post([this, number, query, limit, receiver, done = std::move(done)] {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (number != m_searchWanted)
                 return; // a newer search is queued
+            m_searchRunning = number;
         }
-        QList<HistoryRow> rows;
+        HistoryPage page;
+        bool read = false;
         if (ensureOpen()) {
             const QString match = HistoryText::matchQuery(query);
-            const QByteArray sql =
-                QByteArrayLiteral("SELECT id, time, direction, substr(source, 1, %1), substr(result, 1, %1)"
-                                  " FROM entries ")
-                    .replace("%1", QByteArray::number(RowTextLength))
-                + (match.isEmpty() ? QByteArray()
-                                   : QByteArrayLiteral("WHERE id IN (SELECT rowid FROM entries_words"
-                                                       " WHERE entries_words MATCH ?1) "))
-                + QByteArrayLiteral("ORDER BY time DESC, id DESC");
-            Statement find(m_db, sql.constData());
-            if (!match.isEmpty())
-                find.bind(1, match);
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_searchRunning = number;
+            read = readRows(match, HistoryRow{}, limit, page.rows);
+            page.count = page.rows.size();
+            if (read && limit >= 0 && page.rows.size() >= limit) {
+                // How many there are in all, from the index alone: no text
+                // is read.
+                Statement count(m_db, match.isEmpty()
+                                          ? "SELECT count(*) FROM entries"
+                                          : "SELECT count(*) FROM entries_words WHERE entries_words MATCH ?1");
+                if (!match.isEmpty())
+                    count.bind(1, match);
+                const int code = count.step();
+                if (code == SQLITE_ROW)
+                    page.count = std::max<qint64>(count.integer(0), page.rows.size());
+                else if (code != SQLITE_INTERRUPT)
+                    failed(code);
             }
-            int code = SQLITE_OK;
-            while ((code = find.step()) == SQLITE_ROW) {
-                rows.append(
-                    HistoryRow{find.integer(0), find.integer(1), find.integer(2) == 0, find.text(3), find.text(4)});
-                if (first && rows.size() == FirstRows) {
-                    answer([this, number, receiver, first, rows] {
-                        if (receiver && number == latestSearch())
-                            first(rows);
-                    });
-                }
-            }
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_searchRunning = 0;
-                if (number != m_searchWanted)
-                    return; // interrupted or overtaken: nobody waits for it
-            }
-            if (code != SQLITE_DONE && failed(code))
-                rows.clear();
         }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_searchRunning = 0;
+            if (number != m_searchWanted)
+                return; // interrupted or overtaken: nobody waits for it
+        }
+        if (!read)
+            page = HistoryPage{};
+        answer([receiver, done, page = std::move(page)] {
+            if (receiver)
+                done(page);
+        });
+    });
+    return number;
+}
+
+void HistoryStore::more(const QString &query, const HistoryRow &last, int limit, QObject *context,
+                        std::function<void(QList<HistoryRow>)> done)
+{
+    QPointer<QObject> receiver(context);
+    post([this, query, last, limit, receiver, done = std::move(done)] {
+        QList<HistoryRow> rows;
+        if (ensureOpen() && !readRows(HistoryText::matchQuery(query), last, limit, rows))
+            rows.clear();
         answer([receiver, done, rows = std::move(rows)] {
             if (receiver)
                 done(rows);
         });
     });
-    return number;
+}
+
+void HistoryStore::matching(const QString &query, std::function<QByteArray(const QList<HistoryEntry> &)> shape,
+                            QObject *context, std::function<void(QByteArray)> done)
+{
+    QPointer<QObject> receiver(context);
+    post([this, query, receiver, shape = std::move(shape), done = std::move(done)] {
+        QList<HistoryEntry> entries;
+        bool read = false;
+        if (ensureOpen()) {
+            const QString match = HistoryText::matchQuery(query);
+            QByteArray sql = "SELECT id, source, result, direction, time, pieces, client FROM entries";
+            if (!match.isEmpty())
+                sql += " WHERE id IN (SELECT rowid FROM entries_words WHERE entries_words MATCH ?1)";
+            sql += " ORDER BY time DESC, id DESC";
+            Statement all(m_db, sql.constData());
+            if (!match.isEmpty())
+                all.bind(1, match);
+            int code = SQLITE_OK;
+            while ((code = all.step()) == SQLITE_ROW)
+                entries.append(HistoryEntry{all.integer(0), all.text(1), all.text(2), all.integer(3) == 0,
+                                            all.integer(4), int(all.integer(5)), all.text(6)});
+            read = code == SQLITE_DONE;
+            if (!read)
+                failed(code);
+        }
+        // Nothing is made of a search that failed (the status says why).
+        QByteArray shaped = read ? shape(entries) : QByteArray();
+        answer([receiver, done, shaped = std::move(shaped)] {
+            if (receiver)
+                done(shaped);
+        });
+    });
 }
 
 void HistoryStore::load(const QList<qint64> &ids, QObject *context, std::function<void(QList<HistoryEntry>)> done)

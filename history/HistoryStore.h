@@ -74,6 +74,15 @@ struct HistoryRow
     QString result;
 };
 
+// What a search found: the newest rows asked for, and how many entries
+// match in all (the rows that follow are read by HistoryStore::more).
+struct HistoryPage
+{
+    QList<HistoryRow> rows;
+    qint64 count = 0;
+    bool complete() const { return rows.size() >= count; }
+};
+
 // How much is kept, the oldest entries going first: the newest 20,000
 // entries, at most 200 MB of text (the UTF-8 bytes of both texts).
 struct HistoryLimits
@@ -89,7 +98,10 @@ public:
     // Entries kept in memory while the file cannot take them.
     static constexpr int MaxWaiting = 200;
     static constexpr int RowTextLength = 120;
-    static constexpr int FirstRows = 100;
+    // The rows a search answers with at once, and each further page: what a
+    // list shows first comes in a few milliseconds however much is found.
+    static constexpr int PageRows = 200;
+    static constexpr int AllRows = -1;
     // How long a write waits for another program's lock.
     static constexpr int BusyTimeoutMs = 2000;
 
@@ -111,15 +123,21 @@ public:
     // direction replaces the entry it has (which becomes the newest).
     void record(const HistoryEntry &entry);
     // The entries whose source or result has every word of `query` (all
-    // entries when it has none), newest first. The answer goes to `done` on
-    // `context`'s thread, unless a newer search was asked for meanwhile
-    // (the older one is then interrupted and never answered). When more than
-    // FirstRows are found, `first` (when given) gets the newest FirstRows as
-    // soon as they are read, before `done` gets them all: what a list shows
-    // first comes in a few milliseconds however much is found. Returns the
+    // entries when it has none), newest first: the newest `limit` of them
+    // (all for AllRows) and how many there are. The answer goes to `done`
+    // on `context`'s thread, unless a newer search was asked for meanwhile
+    // (the older one is then interrupted and never answered). Returns the
     // search's number.
-    quint64 search(const QString &query, QObject *context, std::function<void(QList<HistoryRow>)> done,
-                   std::function<void(QList<HistoryRow>)> first = {});
+    quint64 search(const QString &query, QObject *context, std::function<void(HistoryPage)> done, int limit = PageRows);
+    // The next `limit` rows of the search for `query` after `last` (older
+    // than it, in the list's order).
+    void more(const QString &query, const HistoryRow &last, int limit, QObject *context,
+              std::function<void(QList<HistoryRow>)> done);
+    // Every entry that `query` finds, whole, newest first, given to `shape`
+    // on the store's thread (what is made of many entries is made there),
+    // whose result goes to `done` on `context`'s thread.
+    void matching(const QString &query, std::function<QByteArray(const QList<HistoryEntry> &)> shape, QObject *context,
+                  std::function<void(QByteArray)> done);
     // The whole entries of those ids, in the order given (those that exist).
     void load(const QList<qint64> &ids, QObject *context, std::function<void(QList<HistoryEntry>)> done);
     // Removes those entries; `done` is called (on `context`'s thread) after.
@@ -161,6 +179,10 @@ private:
     // the file is moved aside and true returned (try again).
     bool failed(int code);
     bool exec(const char *sql);
+    // The rows `query` finds after `last` (all when its id is 0), newest
+    // first, at most `limit`; false when the search failed or was
+    // interrupted.
+    bool readRows(const QString &match, const HistoryRow &last, int limit, QList<HistoryRow> &rows);
     // The disk, or the size a file may have, has no room for more.
     bool noRoom() const;
 

@@ -20,26 +20,66 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 // The rows of the list: the time, the direction and the start of both texts.
+// A search brings its newest rows; the older ones are read as the list is
+// scrolled to its end, a page at a time (the window asks: a tree view would
+// ask the model for every page as it lays the rows out).
 class HistoryRows : public QAbstractTableModel
 {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    HistoryRows(HistoryStore &store, QObject *parent) : QAbstractTableModel(parent), m_store(store) {}
 
-    void setRows(QList<HistoryRow> rows)
+    // What the search for `query` found (its first rows and how many).
+    void setPage(const QString &query, HistoryPage page)
     {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_query = query;
+        m_rows = std::move(page.rows);
+        m_count = std::max<qint64>(page.count, m_rows.size());
+        ++m_generation; // a page asked for before belongs to another search
+        m_fetching = false;
         endResetModel();
     }
     const QList<HistoryRow> &rows() const { return m_rows; }
+    // Every entry the search matches, read or not.
+    qint64 count() const { return m_count; }
+    const QString &query() const { return m_query; }
     // The texts of the headers and the directions changed language.
     void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, Columns - 1); }
+
+    // Rows the search found that are not read yet, none being read.
+    bool more() const { return !m_fetching && m_rows.size() < m_count; }
+    // Reads the next page, added at the end when it comes.
+    void readMore()
+    {
+        if (!more() || m_rows.isEmpty())
+            return;
+        m_fetching = true;
+        const quint64 generation = m_generation;
+        m_store.more(m_query, m_rows.last(), HistoryStore::PageRows, this,
+                     [this, generation](const QList<HistoryRow> &rows) {
+                         if (generation != m_generation)
+                             return; // the list shows another search now
+                         m_fetching = false;
+                         if (rows.isEmpty()) {
+                             // Fewer than counted are left (some went
+                             // meanwhile): the list ends here.
+                             m_count = m_rows.size();
+                         } else {
+                             beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+                             m_rows.append(rows);
+                             m_count = std::max<qint64>(m_count, m_rows.size());
+                             endInsertRows();
+                         }
+                         pageRead();
+                     });
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -71,6 +111,9 @@ public:
         return section >= 0 && section < Columns ? Text(*headers[section]) : QString();
     }
 
+    // A page was added at the end.
+    std::function<void()> pageRead = [] {};
+
 private:
     static constexpr int Columns = 4;
     // A text's start on one line.
@@ -81,7 +124,12 @@ private:
             line += u'…';
         return line;
     }
+    HistoryStore &m_store;
+    QString m_query;
     QList<HistoryRow> m_rows;
+    qint64 m_count = 0;
+    quint64 m_generation = 0;
+    bool m_fetching = false;
 };
 
 TfrmHistory::TfrmHistory(HistoryStore &store, std::function<void(const HistoryEntry &)> use, QWidget *parent)
@@ -99,13 +147,14 @@ TfrmHistory::TfrmHistory(HistoryStore &store, std::function<void(const HistoryEn
     edtSearch->setAccessibleName(QStringLiteral("Search the history"));
     labSearch->setBuddy(edtSearch);
 
-    m_rows = new HistoryRows(this);
+    m_rows = new HistoryRows(m_store, this);
+    m_rows->pageRead = [this] { showStatus(); };
     lvEntries = new QTreeView(this);
     lvEntries->setObjectName(QStringLiteral("lvEntries"));
     lvEntries->setAccessibleName(QStringLiteral("Translations kept"));
     lvEntries->setModel(m_rows);
     lvEntries->setRootIsDecorated(false);
-    lvEntries->setUniformRowHeights(true); // 20,000 rows lay out at once
+    lvEntries->setUniformRowHeights(true);
     lvEntries->setAllColumnsShowFocus(true);
     lvEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -169,6 +218,15 @@ TfrmHistory::TfrmHistory(HistoryStore &store, std::function<void(const HistoryEn
         QStringLiteral("tsv"));
 
     connect(edtSearch, &QLineEdit::textChanged, this, [this] { search(); });
+    // At the list's end (scrolled or moved there with keys, or every row in
+    // sight), the next page is read.
+    const auto atEnd = [this] {
+        const QScrollBar *bar = lvEntries->verticalScrollBar();
+        if (bar->value() >= bar->maximum())
+            m_rows->readMore();
+    };
+    connect(lvEntries->verticalScrollBar(), &QScrollBar::valueChanged, this, atEnd);
+    connect(lvEntries->verticalScrollBar(), &QScrollBar::rangeChanged, this, atEnd);
     connect(lvEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showSelected(); });
     connect(lvEntries, &QTreeView::doubleClicked, this, [this] { useSelected(); });
     connect(btnUse, &QPushButton::clicked, this, [this] { useSelected(); });
@@ -239,23 +297,32 @@ void TfrmHistory::open()
 void TfrmHistory::search()
 {
     // Only the answer to the newest search shows: an older one that comes
-    // late is what the user typed past.
+    // late is what the user typed past. The same search again (entries were
+    // written or removed) reads as many rows as are listed, so that the
+    // place in the list and the selection stay.
     const quint64 number = ++m_search;
-    const auto show = [this, number](const QList<HistoryRow> &rows) {
-        if (number == m_search)
-            showRows(rows);
-    };
-    // The newest first, at once; all of them when they are read.
-    m_store.search(edtSearch->text(), this, show, show);
+    const QString query = edtSearch->text();
+    const int limit = query == m_rows->query() ? int(std::max<qsizetype>(HistoryStore::PageRows, m_rows->rows().size()))
+                                               : HistoryStore::PageRows;
+    m_store.search(
+        query, this,
+        [this, number, query](const HistoryPage &page) {
+            if (number == m_search)
+                showRows(query, page);
+        },
+        limit);
 }
 
-void TfrmHistory::showRows(const QList<HistoryRow> &rows)
+void TfrmHistory::showRows(const QString &query, const HistoryPage &page)
 {
     // The entry selected stays selected when it is still there.
     const QList<qint64> selected = selectedIds();
     const qint64 current =
         lvEntries->currentIndex().isValid() ? m_rows->rows().value(lvEntries->currentIndex().row()).id : 0;
-    m_rows->setRows(rows);
+    const int scrolled = lvEntries->verticalScrollBar()->value();
+    const bool same = query == m_rows->query();
+    m_rows->setPage(query, page);
+    const QList<HistoryRow> &rows = m_rows->rows();
     QItemSelection keep;
     int currentRow = rows.isEmpty() ? -1 : 0;
     for (int i = 0; i < rows.size(); ++i) {
@@ -269,6 +336,8 @@ void TfrmHistory::showRows(const QList<HistoryRow> &rows)
     if (keep.isEmpty() && currentRow >= 0)
         keep.select(m_rows->index(currentRow, 0), m_rows->index(currentRow, m_rows->columnCount() - 1));
     lvEntries->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
+    if (same)
+        lvEntries->verticalScrollBar()->setValue(scrolled);
     showSelected();
     showStatus();
 }
@@ -336,7 +405,7 @@ void TfrmHistory::showStatus()
         }
     }
     if (line.isEmpty()) {
-        const qsizetype shown = m_rows->rows().size();
+        const qint64 shown = m_rows->count();
         line = edtSearch->text().trimmed().isEmpty() ? Text(ShellText::HistoryCount).arg(shown)
                                                      : Text(ShellText::HistoryFound).arg(shown);
     }
@@ -374,20 +443,26 @@ void TfrmHistory::clearAll()
 
 void TfrmHistory::exportShown()
 {
-    QList<qint64> ids;
-    for (const HistoryRow &row : m_rows->rows())
-        ids << row.id;
-    if (ids.isEmpty())
+    // Every entry the search matches, those not read into the list too.
+    if (m_rows->count() == 0)
         return;
+    const QString query = m_rows->query();
     const QString path = dgExport->exec(this);
     if (path.isEmpty())
         return;
     const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    m_store.load(ids, this, [path, csv](const QList<HistoryEntry> &entries) {
-        ErrorDisplay::run([&] {
-            WriteWholeFile(path, csv ? HistoryExport::commaSeparated(entries) : HistoryExport::tabSeparated(entries));
+    // The entries are read and the file's bytes made on the store's thread.
+    m_store.matching(
+        query,
+        [csv](const QList<HistoryEntry> &entries) {
+            return csv ? HistoryExport::commaSeparated(entries) : HistoryExport::tabSeparated(entries);
+        },
+        this,
+        [path](const QByteArray &bytes) {
+            if (bytes.isNull())
+                return; // the history failed; its status line says how
+            ErrorDisplay::run([&] { WriteWholeFile(path, bytes); });
         });
-    });
 }
 
 bool TfrmHistory::eventFilter(QObject *watched, QEvent *event)

@@ -43,7 +43,7 @@ protected:
 private:
     void FormCreate() override;
     void search();
-    void showRows(const QList<HistoryRow> &rows);
+    void showRows(const QString &query, const HistoryPage &page);
     void showSelected();
     void showStatus();
     void useSelected();

@@ -57,7 +57,13 @@ std::optional<QList<HistoryRow>> find(HistoryStore &store, const QString &query)
 {
     std::optional<QList<HistoryRow>> rows;
     QObject context;
-    store.search(query, &context, [&](const QList<HistoryRow> &found) { rows = found; });
+    store.search(
+        query, &context,
+        [&](const HistoryPage &found) {
+            rows = found.rows;
+            QCOMPARE(found.count, found.rows.size());
+        },
+        HistoryStore::AllRows);
     waitFor([&] { return rows.has_value(); });
     return rows;
 }
@@ -161,7 +167,8 @@ private slots:
     void killedWriterLosesNothingCommitted();
     void twoWritersAtOnce();
     void removeAndClear();
-    void newestRowsFirst();
+    void pages_data();
+    void pages();
 };
 
 void tst_history::searchFindsWithAndWithoutMarks_data()
@@ -663,31 +670,85 @@ void tst_history::removeAndClear()
     QCOMPARE(sources(*find(store, QString())), QStringList{"new"});
 }
 
-void tst_history::newestRowsFirst()
+void tst_history::pages_data()
 {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("sameTime"); // every entry finished in the same millisecond
+    QTest::addColumn<int>("found");
+    const int matching = HistoryStore::PageRows * 2 + 50;
+    QTest::newRow("every entry") << QString() << false << matching + 30;
+    QTest::newRow("a word") << QStringLiteral("wo") << false << matching;
+    QTest::newRow("a word, the same time") << QStringLiteral("wo") << true << matching;
+    QTest::newRow("two words with marks") << QStringLiteral("WÓRD tư") << false << matching;
+}
+
+// A search answers with its newest page and the count; the pages after it
+// read the rest, each entry once, in the list's order; every match can be
+// had whole at once.
+void tst_history::pages()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, sameTime);
+    QFETCH(int, found);
     QTemporaryDir dir;
     HistoryStore store(dir.path());
-    const int count = HistoryStore::FirstRows * 3;
-    for (int i = 0; i < count; ++i)
-        store.record(entry(QStringLiteral("word %1").arg(i), QStringLiteral("từ"), true, 1000 + i));
-    QVERIFY(settle(store));
-    for (const QString &query : {QString(), QStringLiteral("wo")}) {
-        std::optional<QList<HistoryRow>> first;
-        std::optional<QList<HistoryRow>> all;
-        QObject context;
-        store.search(
-            query, &context,
-            [&](const QList<HistoryRow> &rows) {
-                QVERIFY(first.has_value()); // the newest came before
-                all = rows;
-            },
-            [&](const QList<HistoryRow> &rows) { first = rows; });
-        QVERIFY(waitFor([&] { return all.has_value(); }));
-        QCOMPARE(first->size(), HistoryStore::FirstRows);
-        QCOMPARE(all->size(), count);
-        QCOMPARE(first->first().source, QStringLiteral("word %1").arg(count - 1));
-        QCOMPARE(sources(*first), sources(all->mid(0, HistoryStore::FirstRows)));
+    const QString longText(HistoryStore::RowTextLength * 3, u'x');
+    QStringList expected; // newest first
+    for (int i = 0; i < HistoryStore::PageRows * 2 + 80; ++i) {
+        const bool matches = i % 9 != 4 || i >= 270; // 30 that "word" does not find
+        const QString source = (matches ? QStringLiteral("word %1 ") : QStringLiteral("other %1 ")).arg(i) + longText;
+        store.record(entry(source, QStringLiteral("từ"), true, sameTime ? 5000 : 1000 + i));
+        if (matches || query.isEmpty())
+            expected.prepend(source);
     }
+    QVERIFY(settle(store));
+    QCOMPARE(expected.size(), found);
+
+    std::optional<HistoryPage> first;
+    QObject context;
+    store.search(query, &context, [&](const HistoryPage &page) { first = page; });
+    QVERIFY(waitFor([&] { return first.has_value(); }));
+    QCOMPARE(first->count, found);
+    QCOMPARE(first->rows.size(), HistoryStore::PageRows);
+    QVERIFY(!first->complete());
+    // Rows carry the start of the texts only.
+    for (const HistoryRow &row : first->rows)
+        QCOMPARE(row.source.size(), HistoryStore::RowTextLength);
+
+    QList<HistoryRow> rows = first->rows;
+    for (int page = 0; page < 10 && rows.size() < found; ++page) {
+        std::optional<QList<HistoryRow>> next;
+        store.more(query, rows.last(), HistoryStore::PageRows, &context,
+                   [&](const QList<HistoryRow> &more) { next = more; });
+        QVERIFY(waitFor([&] { return next.has_value(); }));
+        QVERIFY(!next->isEmpty());
+        QVERIFY(next->size() <= HistoryStore::PageRows);
+        rows += *next;
+    }
+    QStringList starts;
+    for (const QString &source : expected)
+        starts << source.left(HistoryStore::RowTextLength);
+    QCOMPARE(sources(rows), starts);
+    // After the last row, nothing.
+    std::optional<QList<HistoryRow>> after;
+    store.more(query, rows.last(), HistoryStore::PageRows, &context,
+               [&](const QList<HistoryRow> &more) { after = more; });
+    QVERIFY(waitFor([&] { return after.has_value(); }));
+    QCOMPARE(after->size(), 0);
+
+    // Every match whole, made into one thing on the store's thread.
+    std::optional<QByteArray> whole;
+    store.matching(
+        query,
+        [](const QList<HistoryEntry> &entries) {
+            QStringList list;
+            for (const HistoryEntry &e : entries)
+                list << e.source;
+            return list.join(u'\n').toUtf8();
+        },
+        &context, [&](const QByteArray &bytes) { whole = bytes; });
+    QVERIFY(waitFor([&] { return whole.has_value(); }));
+    QCOMPARE(QString::fromUtf8(*whole), expected.join(u'\n'));
 }
 
 QTEST_GUILESS_MAIN(tst_history)

@@ -66,7 +66,8 @@ QList<HistoryEntry> keptIn(const QString &folder)
     HistoryStore store(folder);
     std::optional<QList<HistoryRow>> rows;
     QObject context;
-    store.search(QString(), &context, [&](const QList<HistoryRow> &found) { rows = found; });
+    store.search(
+        QString(), &context, [&](const HistoryPage &found) { rows = found.rows; }, HistoryStore::AllRows);
     waitFor([&] { return rows.has_value(); });
     QList<qint64> ids;
     for (const HistoryRow &row : rows.value_or(QList<HistoryRow>()))
@@ -188,6 +189,8 @@ private slots:
     void exportBytes_data();
     void exportBytes();
     void faultToldOnceInTheWindow();
+    void pagesAsScrolled_data();
+    void pagesAsScrolled();
 };
 
 void TestHistoryWindow::finishedTranslationKept_data()
@@ -454,6 +457,100 @@ void TestHistoryWindow::faultToldOnceInTheWindow()
     TfrmRoot *history = openHistory();
     QTRY_VERIFY(in<QLabel>(history, "labStatus")->text().contains(QStringLiteral("is not a plain file or folder")));
     QVERIFY(QFileInfo(m_main->historyFolder() + QStringLiteral("/history.sqlite")).isDir());
+}
+
+void TestHistoryWindow::pagesAsScrolled_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("found");
+    const int matching = HistoryStore::PageRows * 2 + 50;
+    QTest::newRow("every entry") << QString() << matching + 20;
+    QTest::newRow("a word") << QStringLiteral("word") << matching;
+}
+
+// More than a page of matches: the list reads the rest as it is scrolled to
+// its end, the count is of every match from the start, the export takes
+// them all, a selection across pages is removed whole, and an entry far down
+// shows whole.
+void TestHistoryWindow::pagesAsScrolled()
+{
+    QFETCH(QString, search);
+    QFETCH(int, found);
+    const QString tail(HistoryStore::RowTextLength * 2, u'x');
+    QList<HistoryEntry> entries;
+    QStringList expected; // newest first
+    for (int i = 0; i < HistoryStore::PageRows * 2 + 70; ++i) {
+        const bool matches = i % 10 != 3 || i >= 200; // 20 that "word" does not find
+        const QString source = (matches ? QStringLiteral("word %1 ") : QStringLiteral("other %1 ")).arg(i) + tail;
+        entries << entry(source, QStringLiteral("từ %1").arg(i), true, i);
+        if (matches || search.isEmpty())
+            expected.prepend(source);
+    }
+    QCOMPARE(expected.size(), found);
+    seed(entries);
+    start();
+    TfrmRoot *history = openHistory();
+    QVERIFY(history);
+    QTest::keyClicks(in<QLineEdit>(history, "edtSearch"), search);
+    QTreeView *list = in<QTreeView>(history, "lvEntries");
+    QLabel *status = in<QLabel>(history, "labStatus");
+    const QString counted = search.isEmpty() ? QStringLiteral("%1 translations kept").arg(found)
+                                             : QStringLiteral("%1 of them found").arg(found);
+    QTRY_COMPARE(status->text(), counted);
+    QVERIFY(listed(history).size() < found);
+
+    // The export, with only the first page read, takes every match.
+    FileDialogRecorder dialogs;
+    dialogs.answer = m_main->path(QStringLiteral("all.tsv"));
+    QTest::mouseClick(in<QPushButton>(history, "btnExport"), Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo::exists(dialogs.answer));
+    QStringList exported;
+    for (const QByteArray &line : readBytes(dialogs.answer).split('\n'))
+        if (!line.isEmpty())
+            exported << QString::fromUtf8(line.split('\t').value(0));
+    QCOMPARE(exported, expected);
+
+    // Scrolled to its end, the list reads the rest, each entry once.
+    QStringList starts;
+    for (const QString &source : expected)
+        starts << source.left(HistoryStore::RowTextLength).simplified() + u'…';
+    QVERIFY(waitFor([&] {
+        list->scrollToBottom();
+        return listed(history).size() >= found;
+    }));
+    QCOMPARE(listed(history), starts);
+    QCOMPARE(status->text(), counted);
+
+    // An entry on the last page shows whole.
+    QAbstractItemModel *model = list->model();
+    const int far = found - 5;
+    list->setCurrentIndex(model->index(far, 0));
+    QTRY_COMPARE(in<QPlainTextEdit>(history, "memEntry")->toPlainText(),
+                 expected[far] + QStringLiteral("\n\ntừ ") + expected[far].section(u' ', 1, 1));
+
+    // A selection from the first page into the second, removed.
+    list->setFocus();
+    list->selectionModel()->select(QItemSelection(model->index(150, 0), model->index(249, 3)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(model->index(249, 0), QItemSelectionModel::NoUpdate);
+    m_main->boxAnswer = 1;
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(m_main->boxes.size(), 1);
+    QCOMPARE(m_main->boxes[0].first, QStringLiteral("Remove the 100 selected translations from the history?"));
+    const QStringList left = expected.mid(0, 150) + expected.mid(250);
+    const QString leftCounted = search.isEmpty() ? QStringLiteral("%1 translations kept").arg(found - 100)
+                                                 : QStringLiteral("%1 of them found").arg(found - 100);
+    QTRY_COMPARE(status->text(), leftCounted);
+    QVERIFY(waitFor([&] {
+        list->scrollToBottom();
+        return listed(history).size() >= found - 100;
+    }));
+    QCOMPARE(listed(history), starts.mid(0, 150) + starts.mid(250));
+    QVERIFY(written());
+    const QStringList keptNow = sourcesOf(kept());
+    QCOMPARE(keptNow.size(), entries.size() - 100);
+    for (const QString &gone : expected.mid(150, 100))
+        QVERIFY(!keptNow.contains(gone));
 }
 
 QTEST_MAIN(TestHistoryWindow)
