@@ -115,9 +115,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What is loaded or used at run time without being linked: the Qt platform
-# plugins, the fonts the windows ask for (Arial, Tahoma) and the certificates
-# HTTPS is checked against.
-set(lexorvia_runtime_depends "qt6-qpa-plugins, fonts-liberation2, fonts-wine, ca-certificates")
+# plugins, the fonts the windows ask for (Arial, Tahoma), the certificates
+# HTTPS is checked against and SQLite, which the history loads by name when it
+# is first used (history/SqliteLibrary.h; 3.37.2 as dpkg-shlibdeps named it
+# when the program was linked against it).
+set(lexorvia_runtime_depends "qt6-qpa-plugins, fonts-liberation2, fonts-wine, ca-certificates, libsqlite3-0 (>= 3.37.2)")
 # The shared libraries the program and its modules link become dependencies
 # through dpkg-shlibdeps (dpkg-dev) when it is there; otherwise they are named
 # by hand, as dpkg-shlibdeps finds them on Debian 12.
@@ -140,7 +142,7 @@ if(LEXORVIA_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${lexorvia_runtime_depends}, libc6 (>= 2.34), \
 libcurl4 (>= 7.68.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), \
-libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), libsqlite3-0 (>= 3.37.2), \
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), \
 libstdc++6 (>= 11), libxcb1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")

@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 
 #include "history/HistoryText.h"
+#include "history/SqliteLibrary.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -63,29 +64,29 @@ QString homeFolder()
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) { m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(sqlite3 *db, const char *sql) { m_code = Sqlite().prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    ~Statement() { Sqlite().finalize(m_statement); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     int prepared() const { return m_code; }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    void bind(int index, qint64 value) { Sqlite().bind_int64(m_statement, index, value); }
     void bind(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        Sqlite().bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     // UTF-8 text that stays as it is until the statement has run.
     void bindUtf8(int index, const QByteArray &utf8)
     {
-        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        Sqlite().bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     }
     void bind(int index, const QByteArray &blob)
     {
-        sqlite3_bind_blob(m_statement, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        Sqlite().bind_blob(m_statement, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
     }
     // SQLITE_ROW, SQLITE_DONE or the failure.
-    int step() { return m_code == SQLITE_OK ? sqlite3_step(m_statement) : m_code; }
+    int step() { return m_code == SQLITE_OK ? Sqlite().step(m_statement) : m_code; }
     // Runs it to its end: SQLITE_OK or the failure.
     int run()
     {
@@ -96,14 +97,14 @@ public:
     }
     void reset()
     {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
+        Sqlite().reset(m_statement);
+        Sqlite().clear_bindings(m_statement);
     }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    qint64 integer(int column) const { return Sqlite().column_int64(m_statement, column); }
     QString text(int column) const
     {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+        const auto *bytes = reinterpret_cast<const char *>(Sqlite().column_text(m_statement, column));
+        return QString::fromUtf8(bytes, Sqlite().column_bytes(m_statement, column));
     }
 
 private:
@@ -136,20 +137,20 @@ int makeFolders(const QString &path)
 // The tables of a new file, in one transaction.
 int createSchema(sqlite3 *db)
 {
-    int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int code = Sqlite().exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const char *sql : Schema) {
         if (code == SQLITE_OK)
-            code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            code = Sqlite().exec(db, sql, nullptr, nullptr, nullptr);
     }
     if (code == SQLITE_OK) {
         const QByteArray pragmas = QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2; COMMIT")
                                        .arg(ApplicationId)
                                        .arg(SchemaVersion)
                                        .toLatin1();
-        code = sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+        code = Sqlite().exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
     }
-    if (code != SQLITE_OK && !sqlite3_get_autocommit(db))
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK && !Sqlite().get_autocommit(db))
+        Sqlite().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
 }
 
@@ -170,13 +171,13 @@ int makeNewFile(const QByteArray &target)
         return errno;
     ::close(fd);
     sqlite3 *db = nullptr;
-    int code = sqlite3_open_v2(draft.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int code = Sqlite().open_v2(draft.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        code = Sqlite().exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
         code = createSchema(db);
-    const int system = db ? sqlite3_system_errno(db) : 0;
-    sqlite3_close_v2(db);
+    const int system = db ? Sqlite().system_errno(db) : 0;
+    Sqlite().close_v2(db);
     if (code != SQLITE_OK) {
         removeDraft();
         return system != 0 ? system : EIO;
@@ -296,7 +297,7 @@ void HistoryStore::setStatus(HistoryStatus::Kind kind, const QString &path, cons
 
 bool HistoryStore::exec(const char *sql)
 {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return Sqlite().exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool HistoryStore::ensureOpen()
@@ -306,6 +307,12 @@ bool HistoryStore::ensureOpen()
 
 bool HistoryStore::openFile()
 {
+    // SQLite is loaded here, on the history's thread, the first time the
+    // history is needed; without it the window goes on translating.
+    if (const QString missing = SqliteLibrary::load(); !missing.isEmpty()) {
+        setStatus(HistoryStatus::Failed, path(), missing);
+        return false;
+    }
     if (const int error = makeFolders(m_folder)) {
         setStatus(HistoryStatus::CannotOpen, m_folder, systemError(error));
         return false;
@@ -359,16 +366,16 @@ bool HistoryStore::openFile()
             chmod(native.constData(), 0600);
     }
 
-    const int code = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int code = Sqlite().open_v2(QFile::encodeName(file).constData(), &m_db,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        const QString detail = m_db ? QString::fromUtf8(Sqlite().errmsg(m_db)) : QString();
         closeFile();
         setStatus(HistoryStatus::CannotOpen, file, detail);
         return false;
     }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
-    sqlite3_extended_result_codes(m_db, 1);
+    Sqlite().busy_timeout(m_db, BusyTimeoutMs);
+    Sqlite().extended_result_codes(m_db, 1);
     return prepareSchema();
 }
 
@@ -426,7 +433,7 @@ bool HistoryStore::prepareSchema()
         // The list's index, in a file made before it was: made once. Without
         // it (the file is locked or read-only) searches are slower, not
         // wrong.
-        sqlite3_exec(m_db, "CREATE INDEX IF NOT EXISTS entries_time ON entries(time)", nullptr, nullptr, nullptr);
+        Sqlite().exec(m_db, "CREATE INDEX IF NOT EXISTS entries_time ON entries(time)", nullptr, nullptr, nullptr);
         return true;
     }
     // An empty file (left by a program that stopped before it wrote a
@@ -441,7 +448,7 @@ bool HistoryStore::prepareSchema()
 void HistoryStore::closeFile()
 {
     if (m_db) {
-        sqlite3_close_v2(m_db);
+        Sqlite().close_v2(m_db);
         m_db = nullptr;
     }
 }
@@ -492,10 +499,10 @@ bool HistoryStore::noRoom() const
 
 bool HistoryStore::failed(int code)
 {
-    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    const int system = m_db ? sqlite3_system_errno(m_db) : 0;
+    const QString detail = m_db ? QString::fromUtf8(Sqlite().errmsg(m_db)) : QString::fromUtf8(Sqlite().errstr(code));
+    const int system = m_db ? Sqlite().system_errno(m_db) : 0;
     // What was begun is undone (after reading why it failed).
-    if (m_db && !sqlite3_get_autocommit(m_db))
+    if (m_db && !Sqlite().get_autocommit(m_db))
         exec("ROLLBACK");
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
@@ -558,15 +565,15 @@ void HistoryStore::writeWaiting()
         if (!ensureOpen())
             return;
         // Everything waiting in one transaction: all of it or none.
-        int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int code = Sqlite().exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const HistoryEntry &entry : std::as_const(m_waiting)) {
             if (code != SQLITE_OK)
                 break;
-            code = writeEntry(entry) ? SQLITE_OK : sqlite3_extended_errcode(m_db);
+            code = writeEntry(entry) ? SQLITE_OK : Sqlite().extended_errcode(m_db);
         }
         if (code == SQLITE_OK) {
             trim();
-            code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            code = Sqlite().exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         }
         if (code == SQLITE_OK) {
             qint64 written = 0;
@@ -577,7 +584,7 @@ void HistoryStore::writeWaiting()
             // pages, the allocator's free lists); they go back to the system
             // rather than staying with the program for as long as it runs.
             if (written > LargeWrite) {
-                sqlite3_db_release_memory(m_db);
+                Sqlite().db_release_memory(m_db);
                 malloc_trim(0);
             }
             setStatus(HistoryStatus::Fine);
@@ -698,7 +705,7 @@ quint64 HistoryStore::search(const QString &query, QObject *context, std::functi
         number = ++m_searchWanted;
         // The search under way answers a keystroke the user has gone past.
         if (m_searchRunning != 0)
-            sqlite3_interrupt(m_db);
+            Sqlite().interrupt(m_db);
     }
     QPointer<QObject> receiver(context);
     post([this, number, query, limit, receiver, done = std::move(done)] {
@@ -821,7 +828,7 @@ void HistoryStore::remove(const QList<qint64> &ids, QObject *context, std::funct
     QPointer<QObject> receiver(context);
     post([this, ids, receiver, done = std::move(done)] {
         for (int attempt = 0; attempt < 2 && ensureOpen(); ++attempt) {
-            int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            int code = Sqlite().exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             {
                 Statement gone(m_db, "DELETE FROM entries WHERE id = ?1");
                 for (const qint64 id : ids) {
@@ -833,7 +840,7 @@ void HistoryStore::remove(const QList<qint64> &ids, QObject *context, std::funct
                 }
             }
             if (code == SQLITE_OK)
-                code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+                code = Sqlite().exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
             if (code == SQLITE_OK)
                 break;
             if (!failed(code))
@@ -853,13 +860,13 @@ void HistoryStore::clear(QObject *context, std::function<void()> done)
     QPointer<QObject> receiver(context);
     post([this, receiver, done = std::move(done)] {
         for (int attempt = 0; attempt < 2 && ensureOpen(); ++attempt) {
-            int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE; DELETE FROM entries_words; DELETE FROM entries; COMMIT",
-                                    nullptr, nullptr, nullptr);
+            int code = Sqlite().exec(m_db, "BEGIN IMMEDIATE; DELETE FROM entries_words; DELETE FROM entries; COMMIT",
+                                     nullptr, nullptr, nullptr);
             if (code == SQLITE_OK) {
                 // The room the entries took goes back to the disk, the log's
                 // too.
-                sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
-                sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+                Sqlite().exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+                Sqlite().exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
                 break;
             }
             if (!failed(code))

@@ -203,7 +203,7 @@ void TestApplication::firstWindowLoadsNothingItDoesNotUse()
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     for (const QByteArray &line : mapped.split('\n'))
-        QVERIFY2(!line.contains("/imageformats/"), line.constData());
+        QVERIFY2(!line.contains("/imageformats/") && !line.contains("/libsqlite3.so"), line.constData());
     QVERIFY(qApp->styleSheet().isEmpty());
     for (const QWidget *widget : main.findChildren<QWidget *>())
         QVERIFY2(widget->style() == QApplication::style(), qPrintable(widget->objectName()));

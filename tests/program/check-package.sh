@@ -45,7 +45,8 @@ pass "built $(basename "$deb")"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] \
   || fail "package version $(dpkg-deb -f "$deb" Version), expected $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libqt6widgets6 libcurl4 qt6-qpa-plugins ca-certificates; do
+# libsqlite3-0: loaded by name when the history is first used, linked by nothing.
+for needed in libc6 libqt6widgets6 libcurl4 qt6-qpa-plugins ca-certificates libsqlite3-0; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # Under a Wayland desktop the window is a Wayland one.

@@ -4,6 +4,8 @@
 // that is the point), its export files byte for byte and the faults it
 // tells of.
 #include "history/HistoryStore.h"
+#include "history/SqliteLibrary.h"
+#include "platform/Seam.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestServer.h"
 
@@ -44,6 +46,15 @@ TestServer::Responder service(const Special &special = {})
         const QJsonArray reply{QJsonArray{segment}, QJsonValue(), QStringLiteral("en")};
         return Reply::text(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     };
+}
+
+// Whether SQLite's library is mapped into this process.
+bool sqliteMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return true; // told as a failure by the callers
+    return maps.readAll().contains("/libsqlite3.so");
 }
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
@@ -178,6 +189,9 @@ private slots:
         m_server.reset();
     }
 
+    // First: SQLite, once loaded, stays in the process.
+    void libraryLoadedByTheFirstKeptTranslation_data();
+    void libraryLoadedByTheFirstKeptTranslation();
     void finishedTranslationKept_data();
     void finishedTranslationKept();
     void failedPartWayKeptWhenItGoesOn();
@@ -191,7 +205,89 @@ private slots:
     void faultToldOnceInTheWindow();
     void pagesAsScrolled_data();
     void pagesAsScrolled();
+    void libraryMissingToldInTheWindow_data();
+    void libraryMissingToldInTheWindow();
 };
+
+void TestHistoryWindow::libraryLoadedByTheFirstKeptTranslation_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("mapped");
+    // In this order: the library is never let go.
+    QTest::newRow("history off") << QByteArray("[History]\r\nKeep=0\r\n") << false;
+    QTest::newRow("history on") << QByteArray() << true;
+}
+
+void TestHistoryWindow::libraryLoadedByTheFirstKeptTranslation()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, mapped);
+    start(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(&m_main->window()));
+    QVERIFY(!sqliteMapped());
+    m_main->translate(QStringLiteral("hello"));
+    QVERIFY(m_main->settled());
+    QCOMPARE(m_main->result()->toPlainText(), QStringLiteral("<vi>hello"));
+    QVERIFY(written());
+    QCOMPARE(sqliteMapped(), mapped);
+    QCOMPARE(sourcesOf(kept()), mapped ? QStringList{"hello"} : QStringList{});
+}
+
+void TestHistoryWindow::libraryMissingToldInTheWindow_data()
+{
+    QTest::addColumn<QString>("file");       // looked up by the loader; "" a file of a folder of its own
+    QTest::addColumn<QByteArray>("content"); // of that file; "" none
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no file") << QString() << QByteArray() << "No such file or directory";
+    QTest::newRow("not a library") << QString() << QByteArray(4096, 'x') << "invalid ELF header";
+    // A library without SQLite's functions.
+    QTest::newRow("no functions") << "libz.so.1" << QByteArray() << "it has no function sqlite3_";
+}
+
+void TestHistoryWindow::libraryMissingToldInTheWindow()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString library = dir.filePath(QStringLiteral("libsqlite3.so.0"));
+    if (!content.isEmpty()) {
+        QFile fake(library);
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        QVERIFY(fake.write(content) == content.size());
+    } else if (!file.isEmpty()) {
+        library = file; // looked up by the loader
+    }
+    std::optional<ScopedSeam<QString>> seam;
+    seam.emplace(&SqliteLibrary::setFileName, library);
+    start();
+    for (const char *text : {"one", "two"}) {
+        m_main->translate(QString::fromLatin1(text));
+        QVERIFY(m_main->settled());
+        QCOMPARE(m_main->result()->toPlainText(), QStringLiteral("<vi>") + QString::fromLatin1(text));
+    }
+    QVERIFY(written());
+    QCOMPARE(m_main->boxes.size(), 0);
+    QCOMPARE(m_main->errors, QStringList());
+    TfrmRoot *history = openHistory();
+    QVERIFY(history);
+    QLabel *status = in<QLabel>(history, "labStatus");
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The history cannot be kept: libsqlite3.so.0 ")),
+                             60000);
+    QVERIFY2(status->text().contains(QStringLiteral("libsqlite3-0")), qPrintable(status->text()));
+    QVERIFY2(status->text().contains(reason), qPrintable(status->text()));
+    QVERIFY(!QFileInfo::exists(m_main->historyFolder() + QStringLiteral("/history.sqlite")));
+
+    // The library put right: the next translation is kept, with those that
+    // waited for it.
+    seam.reset();
+    m_main->translate(QStringLiteral("three"));
+    QVERIFY(m_main->settled());
+    QVERIFY(written());
+    QCOMPARE(sourcesOf(kept()), (QStringList{"three", "two", "one"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!status->text().contains(QStringLiteral("cannot be kept")), 60000);
+}
 
 void TestHistoryWindow::finishedTranslationKept_data()
 {
