@@ -3,6 +3,7 @@
 #include "history/HistoryExport.h"
 #include "lang/SMLFormLangRes.h"
 #include "panes/Documents.h"
+#include "platform/AppError.h"
 #include "platform/Controls.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileDialog.h"
@@ -451,17 +452,27 @@ void TfrmHistory::exportShown()
     if (path.isEmpty())
         return;
     const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    // The entries are read and the file's bytes made on the store's thread.
+    // The entries are read, the file's bytes made and the file written (some
+    // megabytes, in one step as every save is) on the store's thread; the
+    // window hears only how it went: "K" when written, "E" and the reason
+    // when not.
     m_store.matching(
         query,
-        [csv](const QList<HistoryEntry> &entries) {
-            return csv ? HistoryExport::commaSeparated(entries) : HistoryExport::tabSeparated(entries);
+        [csv, path](const QList<HistoryEntry> &entries) {
+            const QByteArray bytes =
+                csv ? HistoryExport::commaSeparated(entries) : HistoryExport::tabSeparated(entries);
+            try {
+                WriteWholeFile(path, bytes);
+            } catch (const AppError &failure) {
+                return QByteArray("E") + failure.text().toUtf8();
+            }
+            return QByteArray("K");
         },
         this,
-        [path](const QByteArray &bytes) {
-            if (bytes.isNull())
-                return; // the history failed; its status line says how
-            ErrorDisplay::run([&] { WriteWholeFile(path, bytes); });
+        [](const QByteArray &outcome) {
+            // Nothing at all: the history failed; its status line says how.
+            if (outcome.startsWith('E'))
+                ErrorDisplay::show(QString::fromUtf8(outcome.mid(1)));
         });
 }
 

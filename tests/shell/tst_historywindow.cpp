@@ -505,6 +505,9 @@ void TestHistoryWindow::exportBytes_data()
                                    << ""
                                    << QByteArray("say \"hi\"\tnói \"chào\"\ten-vi\t2026-01-02 03:06:05\n"
                                                  "two<br>lines<br>here\thai<br>dòng tab\tvi-en\t2026-01-02 03:05:05\n");
+    // Written off the window's thread; a failure is still told, once.
+    QTest::newRow("into a folder that is not there") << "gone/cards.tsv"
+                                                     << "" << QByteArray();
     QTest::newRow("comma-separated")
         << "cards.csv"
         << ""
@@ -531,6 +534,13 @@ void TestHistoryWindow::exportBytes()
     dialogs.answer = m_main->path(name);
     QTest::mouseClick(in<QPushButton>(history, "btnExport"), Qt::LeftButton);
     QCOMPARE(dialogs.shown, QStringList{"save"});
+    if (bytes.isNull()) {
+        QTRY_COMPARE(m_main->errors.size(), 1);
+        QVERIFY2(m_main->errors.first().startsWith(QStringLiteral("Cannot write ") + m_main->path(name)),
+                 qPrintable(m_main->errors.first()));
+        QVERIFY(!QFileInfo::exists(m_main->path(name)));
+        return;
+    }
     QTRY_VERIFY(QFileInfo::exists(m_main->path(name)));
     QCOMPARE(readBytes(m_main->path(name)), bytes);
     QCOMPARE(m_main->errors, QStringList());
