@@ -75,12 +75,12 @@ QString SqliteLibrary::load()
     const QString other = sqliteFileNameSeam().get();
     if (!other.isEmpty()) {
         SqliteLibrary unused;
-        if (const QString error = resolveSqlite(other, unused); !error.isEmpty())
+        if (QString error = resolveSqlite(other, unused); !error.isEmpty())
             return error;
     }
     if (sqliteReady)
         return QString();
-    const QString error = resolveSqlite(QString::fromLatin1(FileName), sqliteTable);
+    QString error = resolveSqlite(QString::fromLatin1(FileName), sqliteTable);
     sqliteReady = error.isEmpty();
     return error;
 }
