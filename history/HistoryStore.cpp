@@ -2,13 +2,14 @@
 
 #include "history/HistoryText.h"
 #include "history/SqliteLibrary.h"
+#include "platform/RaceAnnotations.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <sqlite3.h>
 
@@ -268,9 +269,44 @@ HistoryStatus HistoryStore::status() const
     return m_status;
 }
 
+namespace historystore {
+
+// A call the store's thread hands to the thread the store lives in.
+class Call : public QEvent
+{
+public:
+    explicit Call(std::function<void()> function) : QEvent(kind()), function(std::move(function)) {}
+
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    std::function<void()> function;
+};
+
+} // namespace historystore
+
 void HistoryStore::answer(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    // Through an event of our own, marked for the race checker, which cannot
+    // follow Qt's queue: what the store's thread made (the call and what it
+    // holds) is the window thread's once the event arrives.
+    auto *event = new historystore::Call(std::move(call));
+    RaceAnnotations::released(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+bool HistoryStore::event(QEvent *event)
+{
+    // First, before the event is read at all (for any other event this is
+    // nothing).
+    RaceAnnotations::acquired(event);
+    if (event->type() != historystore::Call::kind())
+        return QObject::event(event);
+    static_cast<historystore::Call *>(event)->function();
+    return true;
 }
 
 void HistoryStore::setStatus(HistoryStatus::Kind kind, const QString &path, const QString &detail)
@@ -291,8 +327,7 @@ void HistoryStore::setStatus(HistoryStatus::Kind kind, const QString &path, cons
         m_status = next;
     }
     if (changedNow)
-        QMetaObject::invokeMethod(
-            this, [this] { emit statusChanged(); }, Qt::QueuedConnection);
+        answer([this] { emit statusChanged(); });
 }
 
 bool HistoryStore::exec(const char *sql)
@@ -588,8 +623,7 @@ void HistoryStore::writeWaiting()
                 malloc_trim(0);
             }
             setStatus(HistoryStatus::Fine);
-            QMetaObject::invokeMethod(
-                this, [this] { emit changed(); }, Qt::QueuedConnection);
+            answer([this] { emit changed(); });
             return;
         }
         if (!failed(code))
@@ -846,8 +880,7 @@ void HistoryStore::remove(const QList<qint64> &ids, QObject *context, std::funct
             if (!failed(code))
                 break;
         }
-        QMetaObject::invokeMethod(
-            this, [this] { emit changed(); }, Qt::QueuedConnection);
+        answer([this] { emit changed(); });
         answer([receiver, done] {
             if (receiver)
                 done();
@@ -872,8 +905,7 @@ void HistoryStore::clear(QObject *context, std::function<void()> done)
             if (!failed(code))
                 break;
         }
-        QMetaObject::invokeMethod(
-            this, [this] { emit changed(); }, Qt::QueuedConnection);
+        answer([this] { emit changed(); });
         answer([receiver, done] {
             if (receiver)
                 done();

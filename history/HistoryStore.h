@@ -158,6 +158,9 @@ signals:
     // Entries were written or removed.
     void changed();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void post(std::function<void()> task);
     void run();
