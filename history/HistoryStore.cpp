@@ -155,6 +155,20 @@ int createSchema(sqlite3 *db)
     return code;
 }
 
+// What keeps the history from using a folder or file it found in its place:
+// not of the kind wanted (a link, a device, a file for the folder), or another
+// user's. One that is ours but open to others is narrowed to its owner.
+HistoryStatus::Kind refusal(const QByteArray &native, const struct stat &info, bool folder)
+{
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return HistoryStatus::NotAFile;
+    if (info.st_uid != geteuid())
+        return HistoryStatus::OtherOwner;
+    if ((info.st_mode & 077) != 0)
+        chmod(native.constData(), folder ? 0700 : 0600);
+    return HistoryStatus::Fine;
+}
+
 // A new history file, made whole under a name of its own and then linked
 // into place: another process starting at the same moment never sees a
 // file half made (which would look damaged), and the first one made wins.
@@ -362,16 +376,10 @@ bool HistoryStore::openFile()
         setStatus(HistoryStatus::CannotOpen, m_folder, systemError(errno));
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        setStatus(HistoryStatus::NotAFile, m_folder);
+    if (const HistoryStatus::Kind refused = refusal(folder, info, true); refused != HistoryStatus::Fine) {
+        setStatus(refused, m_folder);
         return false;
     }
-    if (info.st_uid != geteuid()) {
-        setStatus(HistoryStatus::OtherOwner, m_folder);
-        return false;
-    }
-    if ((info.st_mode & 077) != 0)
-        chmod(folder.constData(), 0700);
 
     const QString file = path();
     for (const QString &name : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), file}) {
@@ -389,16 +397,10 @@ bool HistoryStore::openFile()
             setStatus(HistoryStatus::CannotOpen, name, systemError(errno));
             return false;
         }
-        if (!S_ISREG(info.st_mode)) {
-            setStatus(HistoryStatus::NotAFile, name);
+        if (const HistoryStatus::Kind refused = refusal(native, info, false); refused != HistoryStatus::Fine) {
+            setStatus(refused, name);
             return false;
         }
-        if (info.st_uid != geteuid()) {
-            setStatus(HistoryStatus::OtherOwner, name);
-            return false;
-        }
-        if ((info.st_mode & 077) != 0)
-            chmod(native.constData(), 0600);
     }
 
     const int code = Sqlite().open_v2(QFile::encodeName(file).constData(), &m_db,

@@ -22,15 +22,10 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+// Qt Test's own wait, with a deadline a busy machine meets.
+bool waitFor(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, 60000);
 }
 
 // Every call made before is carried out and its signals delivered.
